@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace core {
+
+// The console: one line per call on standard output, whole even when several threads print.
+class Console {
+public:
+    static void print(std::string_view line);
+
+    using Listener = std::function<void(std::string_view line)>;
+    // Registers a listener that sees every printed line; returns its handle for removal.
+    static int addListener(Listener listener);
+    static void removeListener(int handle);
+};
+
+}  // namespace core

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+
+namespace core {
+
+// Where the application keeps its files. KEEPSAKE_HOME, when set, stands in for the home
+// folder and for every XDG variable, so tests never touch a real home.
+class Paths {
+public:
+    static std::filesystem::path home();
+    // XDG base directories with their defaults (an unset, empty or relative value means the default).
+    static std::filesystem::path configHome();
+    static std::filesystem::path dataHome();
+    static std::filesystem::path cacheHome();
+    // The application's own folders under them ("keepsake"); created on demand.
+    static std::filesystem::path configDirectory();
+    static std::filesystem::path dataDirectory();
+    static std::filesystem::path cacheDirectory();
+    // The user's Pictures folder (user-dirs.dirs, else ~/Pictures); not created.
+    static std::filesystem::path picturesDirectory();
+    // The private temporary folder, with a trailing slash: <cache>/keepsake/tmp/, mode 0700,
+    // checked to belong to this user.
+    static std::string temporaryDirectory();
+};
+
+}  // namespace core

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+namespace core {
+
+// 64 random bits from the system's random source; safe from any thread.
+std::uint64_t randomUInt64();
+// A uniform number in [0, upperBound) by multiply-and-shift, redrawing the biased values.
+std::uint64_t randomBelow(std::uint64_t upperBound);
+
+}  // namespace core
