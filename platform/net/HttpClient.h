@@ -17,14 +17,14 @@ struct HttpRequest {
     std::optional<std::string> body;
 };
 
-// What came back. `accepted` holds when a response arrived with a status from 200 to 299
+// What came back. `accepted` holds when a response arrived whole with a status from 200 to 299
 // and, when it has a body, a declared media type of application/json.
 struct HttpReply {
     bool accepted = false;
     std::optional<int> statusCode;         // present exactly when an HTTP response arrived
     std::optional<std::string> mediaType;  // without parameters, lower case
     std::optional<std::string> body;       // present when body bytes arrived (never empty)
-    std::string transportError;            // why no response arrived, for logs
+    std::string transportError;            // why the transfer failed (no response, or cut short), for logs
 };
 
 // JSON calls over HTTP(S) with the session defaults: 60 s idle time-out, redirects followed
@@ -33,6 +33,8 @@ struct HttpReply {
 class HttpClient {
 public:
     static HttpClient& shared();
+    // Starts the transfer and returns at once; a URL that does not parse strictly or is not
+    // http(s) ends with no response and `transportError` saying why.
     void send(HttpRequest request, std::function<void(HttpReply)> completion);
 };
 

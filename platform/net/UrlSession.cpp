@@ -1,0 +1,279 @@
+#include "platform/net/UrlSession.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include "platform/core/Paths.h"
+#include "platform/core/SerialQueue.h"
+
+namespace net {
+
+namespace {
+
+// Qt holds at most this much of a body in memory; the rest waits in the socket.
+constexpr qint64 kReadBufferSize = 64 * 1024;
+
+UrlError describe(QNetworkReply::NetworkError error, const QString& detail) {
+    using E = QNetworkReply::NetworkError;
+    using C = UrlError::Code;
+    switch (error) {
+        case E::ConnectionRefusedError:
+            return {C::cannotConnectToHost, "Could not connect to the server."};
+        case E::HostNotFoundError:
+            return {C::cannotFindHost, "A server with the specified hostname could not be found."};
+        // The session never cancels a transfer itself: a cancel is the idle time-out.
+        case E::TimeoutError:
+        case E::OperationCanceledError:
+            return {C::timedOut, "The request timed out."};
+        case E::RemoteHostClosedError:
+            return {C::networkConnectionLost, "The network connection was lost."};
+        case E::NetworkSessionFailedError:
+        case E::TemporaryNetworkFailureError:
+        case E::BackgroundRequestNotAllowedError:
+            return {C::notConnectedToInternet, "The Internet connection appears to be offline."};
+        case E::SslHandshakeFailedError:
+            return {C::secureConnectionFailed, "A secure connection to the server could not be made."};
+        case E::TooManyRedirectsError:
+            return {C::httpTooManyRedirects, "The server redirected too many times."};
+        case E::InsecureRedirectError:
+            return {C::unsupportedURL, "The server redirected to a less secure address."};
+        case E::ProtocolUnknownError:
+            return {C::unsupportedURL, "The URL is not supported."};
+        default:
+            return {C::unknown, "The network request could not be completed (" + detail.toStdString() + ")."};
+    }
+}
+
+// Errors that Qt raises for a whole response with an HTTP error status: for the session
+// these are answers, not failures.
+bool isHttpStatusError(QNetworkReply::NetworkError error) {
+    const int code = static_cast<int>(error);
+    return (code >= 201 && code <= 299) || code == QNetworkReply::ProtocolInvalidOperationError ||
+           (code >= 401 && code <= 499);
+}
+
+std::optional<UrlError> transportError(const QNetworkReply& reply) {
+    if (reply.error() == QNetworkReply::NoError) return std::nullopt;
+    const bool answered = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (answered && isHttpStatusError(reply.error())) return std::nullopt;
+    return describe(reply.error(), reply.errorString());
+}
+
+std::int64_t expectedLength(const QNetworkReply& reply) {
+    // Qt inflates compressed bodies, so the announced length would not match what we write.
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") return -1;
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() ? length.toLongLong() : -1;
+}
+
+UrlResponse responseOf(const QNetworkReply& reply) {
+    UrlResponse response;
+    response.url = reply.url().toString(QUrl::FullyEncoded).toStdString();
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) response.statusCode = status.toInt();
+    const QByteArray type = reply.rawHeader("Content-Type");
+    if (!type.isEmpty()) response.mimeType = type.left(type.indexOf(';')).trimmed().toLower().toStdString();
+    response.expectedContentLength = expectedLength(reply);
+    return response;
+}
+
+UrlError cannotWrite(int error) {
+    return {UrlError::Code::cannotWriteToFile,
+            std::string("The downloaded data could not be written: ") + ::strerror(error) + "."};
+}
+
+// One running transfer: the download's temporary file or a data task's body.
+struct Transfer {
+    std::shared_ptr<UrlSessionTask> task;
+    int fd = -1;
+    std::string path;
+    std::int64_t written = 0;
+    std::int64_t expected = -1;
+    std::optional<UrlError> writeError;
+    QByteArray data;
+    UrlSession::DataCompletion completion;
+
+    ~Transfer() { discardFile(); }
+    void discardFile() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        if (!path.empty()) ::unlink(path.c_str());
+        path.clear();
+    }
+};
+
+}  // namespace
+
+void UrlSessionTask::resume() {
+    if (resumed.exchange(true)) return;
+    start(shared_from_this());
+}
+
+struct UrlSession::State {
+    UrlSessionConfiguration configuration;
+    UrlSessionDownloadDelegate* delegate = nullptr;
+    std::unique_ptr<core::SerialQueue> queue = std::make_unique<core::SerialQueue>("url-session");
+    QNetworkAccessManager* manager = nullptr;  // made and used on the queue
+    std::atomic<std::uint64_t> nextIdentifier{1};
+
+    QNetworkAccessManager& network() {
+        if (manager == nullptr) {
+            manager = new QNetworkAccessManager(queue->context());
+            manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+            manager->setTransferTimeout(static_cast<int>(configuration.timeoutIntervalForRequest * 1000));
+        }
+        return *manager;
+    }
+
+    // Only http and https: a backend's URL never reads local files.
+    static std::optional<QUrl> webUrl(const std::string& text) {
+        QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+        if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty())
+            return std::nullopt;
+        return url;
+    }
+
+    QNetworkReply* get(const QUrl& url) {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        QNetworkReply* reply = network().get(request);
+        reply->setReadBufferSize(kReadBufferSize);
+        return reply;
+    }
+
+    void startDownload(const std::shared_ptr<UrlSessionTask>& task) {
+        const auto url = webUrl(task->url());
+        if (!url) {
+            delegate->didComplete(*task, describe(QNetworkReply::ProtocolUnknownError, {}));
+            return;
+        }
+        auto transfer = std::make_shared<Transfer>();
+        transfer->task = task;
+        std::string name = core::Paths::temporaryDirectory() + "download-XXXXXX";
+        transfer->fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (transfer->fd < 0) {
+            delegate->didComplete(*task, cannotWrite(errno));
+            return;
+        }
+        transfer->path = name;
+        QNetworkReply* reply = get(*url);
+        QObject::connect(reply, &QNetworkReply::readyRead, queue->context(),
+                         [this, reply, transfer] { writeAvailable(*reply, *transfer); });
+        QObject::connect(reply, &QNetworkReply::finished, queue->context(), [this, reply, transfer] {
+            writeAvailable(*reply, *transfer);
+            finishDownload(*reply, *transfer);
+            reply->deleteLater();
+        });
+    }
+
+    void writeAvailable(QNetworkReply& reply, Transfer& transfer) {
+        while (reply.bytesAvailable() > 0) {
+            const QByteArray chunk = reply.readAll();
+            if (transfer.writeError || transfer.fd < 0) continue;  // a failed file takes nothing more
+            for (qsizetype done = 0; done < chunk.size();) {
+                const ssize_t count = ::write(transfer.fd, chunk.constData() + done, static_cast<size_t>(chunk.size() - done));
+                if (count < 0 && errno == EINTR) continue;
+                if (count < 0) {
+                    transfer.writeError = cannotWrite(errno);
+                    reply.abort();
+                    return;
+                }
+                done += count;
+            }
+            if (transfer.written == 0) transfer.expected = expectedLength(reply);
+            transfer.written += chunk.size();
+            delegate->didWriteData(*transfer.task, chunk.size(), transfer.written, transfer.expected);
+        }
+    }
+
+    void finishDownload(QNetworkReply& reply, Transfer& transfer) {
+        std::optional<UrlError> error = transfer.writeError ? transfer.writeError : transportError(reply);
+        if (!error && ::close(transfer.fd) != 0) error = cannotWrite(errno);
+        transfer.fd = -1;
+        if (error) {
+            transfer.discardFile();
+            delegate->didComplete(*transfer.task, error);
+            return;
+        }
+        delegate->didFinishDownloading(*transfer.task, transfer.path);
+        transfer.discardFile();
+        delegate->didComplete(*transfer.task, std::nullopt);
+    }
+
+    void startData(const std::shared_ptr<UrlSessionTask>& task, DataCompletion completion) {
+        const auto url = webUrl(task->url());
+        if (!url) {
+            completion(std::nullopt, std::nullopt, describe(QNetworkReply::ProtocolUnknownError, {}));
+            return;
+        }
+        auto transfer = std::make_shared<Transfer>();
+        transfer->task = task;
+        transfer->completion = std::move(completion);
+        QNetworkReply* reply = get(*url);
+        QObject::connect(reply, &QNetworkReply::readyRead, queue->context(),
+                         [reply, transfer] { transfer->data += reply->readAll(); });
+        QObject::connect(reply, &QNetworkReply::finished, queue->context(), [reply, transfer] {
+            transfer->data += reply->readAll();
+            const auto response = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+                                      ? std::optional(responseOf(*reply))
+                                      : std::nullopt;
+            if (auto error = transportError(*reply)) {
+                transfer->completion(std::nullopt, response, error);
+            } else {
+                transfer->completion(transfer->data.toStdString(), response, std::nullopt);
+            }
+            reply->deleteLater();
+        });
+    }
+};
+
+UrlSession::UrlSession(UrlSessionConfiguration configuration, UrlSessionDownloadDelegate* delegate)
+    : state(std::make_unique<State>()) {
+    state->configuration = configuration;
+    state->delegate = delegate;
+}
+
+UrlSession::~UrlSession() {
+    // Replies belong to the queue's thread, so they go there, after the work queued before.
+    state->queue->async([state = state.get()] {
+        delete state->manager;
+        state->manager = nullptr;
+    });
+    state->queue.reset();
+}
+
+UrlSession& UrlSession::shared() {
+    static auto* session = new UrlSession(UrlSessionConfiguration::defaultSessionConfiguration(), nullptr);
+    return *session;
+}
+
+std::shared_ptr<UrlSessionTask> UrlSession::downloadTask(const core::Url& url) {
+    auto* session = state.get();
+    return std::shared_ptr<UrlSessionTask>(
+        new UrlSessionTask(state->nextIdentifier++, url.text(), [session](std::shared_ptr<UrlSessionTask> task) {
+            session->queue->async([session, task] { session->startDownload(task); });
+        }));
+}
+
+std::shared_ptr<UrlSessionTask> UrlSession::dataTask(const core::Url& url, DataCompletion completion) {
+    auto* session = state.get();
+    return std::shared_ptr<UrlSessionTask>(new UrlSessionTask(
+        state->nextIdentifier++, url.text(),
+        [session, completion = std::move(completion)](std::shared_ptr<UrlSessionTask> task) {
+            session->queue->async([session, task, completion] { session->startData(task, completion); });
+        }));
+}
+
+core::SerialQueue& UrlSession::delegateQueue() const { return *state->queue; }
+
+}  // namespace net
