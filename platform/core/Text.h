@@ -8,11 +8,14 @@ namespace core::text {
 
 // Equal when both texts have the same canonical (NFC) form: case and spaces count.
 bool canonicallyEqual(std::string_view a, std::string_view b);
-// Whether `needle` occurs in `haystack`, comparing canonical forms.
+// Whether `needle` occurs in `haystack`, comparing canonical forms; an empty needle never does.
 bool canonicallyContains(std::string_view haystack, std::string_view needle);
+// The NFC form; text that is not valid UTF-8 is returned unchanged.
 std::string canonicalForm(std::string_view text);
-// The user-perceived characters (grapheme clusters) of a UTF-8 text, in order.
+// The user-perceived characters (grapheme clusters) of a UTF-8 text, in order; invalid
+// bytes come out as U+FFFD.
 std::vector<std::string> characters(std::string_view text);
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
 
 }  // namespace core::text

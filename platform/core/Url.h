@@ -3,11 +3,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace core {
 
 // An absolute or relative URL reference that parses under RFC 3986 (no spaces or other
-// characters a URL cannot hold, no broken percent escapes).
+// characters a URL cannot hold, no broken percent escapes, no malformed authority; not empty).
+// The accessors give the parts as written, without decoding.
 class Url {
 public:
     static std::optional<Url> parse(std::string_view text);
