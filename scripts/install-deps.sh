@@ -12,6 +12,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev ffmpeg
   nlohmann-json3-dev libexpected-dev libcpp-httplib-dev libssl-dev
   fonts-inter fonts-noto-color-emoji
+  # desktop integration: opening links, handlers of schemes, the session bus
+  xdg-utils dbus dbus-x11
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth iproute2 util-linux curl
 )

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace devserver {
+
+// The lookup reply (a HomeModel) for `inputText`, its media URLs absolute on `baseUrl`.
+// A few texts choose other replies, first match wins:
+//   contains "noretry"   -> no media list, an errorText, advancedError false
+//   contains "nomedia"   -> no media list, an errorText
+//   contains "photoonly" -> only the photo
+//   anything else        -> a photo, a video marked convert (MPEG-4 Part 2), a video not
+//                           marked (H.264 and AAC), each with its thumbnail
+nlohmann::json makeLookupReply(std::string_view inputText, const std::string& baseUrl);
+
+}  // namespace devserver
