@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/core/UserDefaults.h"
+
+// One entry of the download history; never changed, only replaced or removed.
+struct HistoryItem {
+    std::string postUrl;
+    std::string thumbnail;  // base64 of the post's 60 x 60 JPEG thumbnail
+    std::string date;       // the day of the save as todayDateString gave it; never parsed
+    bool isVideo = false;
+
+    bool operator==(const HistoryItem&) const = default;
+};
+
+// The download history under "downloadHistory": newest first, one entry per link, at most
+// 100. Keeps no copy: every operation reads the stored list afresh. Main thread only.
+class HistoryManager {
+public:
+    // Made on first use, never destroyed.
+    static HistoryManager& shared();
+
+    // Puts the post first with today's date, replacing any entry with an equal link.
+    void addHistoryItem(const std::string& postUrl, const std::string& thumbnail, bool isVideo);
+    // The stored list in stored order; empty when nothing readable is stored.
+    std::vector<HistoryItem> loadHistory() const;
+    // Replaces the stored list; an unreadable stored value is backed up first.
+    void saveHistory(const std::vector<HistoryItem>& items);
+
+private:
+    struct StoredHistory {
+        std::vector<HistoryItem> items;
+        bool unreadable = false;  // a value is stored that does not read as a history
+    };
+
+    HistoryManager() = default;
+    StoredHistory readStoredHistory(bool printDecodeError) const;
+    void store(const std::vector<HistoryItem>& items, bool replacesUnreadable);
+
+    core::UserDefaults& userDefaults = core::UserDefaults::standard();
+    const std::string historyKey = "downloadHistory";
+    static constexpr std::size_t maxHistoryCount = 100;
+};
