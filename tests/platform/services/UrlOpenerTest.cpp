@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "platform/core/MainQueue.h"
+#include "platform/core/Paths.h"
+#include "platform/core/testing/RunLoop.h"
+#include "platform/services/UrlOpener.h"
+
+namespace fs = std::filesystem;
+using services::UrlOpener;
+
+namespace {
+
+fs::path home() { return core::Paths::home(); }
+
+void writeFile(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+std::optional<std::string> readFile(const fs::path& file) {
+    std::ifstream in(file);
+    if (!in) return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Points the setting at a script that records its arguments and the data home it was given,
+// then exits with the code in "opener.exit".
+fs::path useRecordingOpener() {
+    const fs::path script = home() / "bin" / "opener";
+    writeFile(script,
+              "#!/bin/sh\n"
+              "dir=$(dirname \"$0\")\n"
+              "printf '[%s]' \"$@\" > \"$dir/opener.args\"\n"
+              "printf '%s' \"$XDG_DATA_HOME\" > \"$dir/opener.datahome\"\n"
+              "exit \"$(cat \"$dir/opener.exit\")\"\n");
+    ::chmod(script.c_str(), 0755);
+    const fs::path settings = home() / "opener-settings.json";
+    writeFile(settings, "{\"urlOpenerProgram\": \"" + script.string() + "\"}");
+    ::setenv("KEEPSAKE_SETTINGS", settings.c_str(), 1);
+    return script.parent_path();
+}
+
+struct Opened {
+    bool done = false;
+    bool success = false;
+    bool onMainThread = false;
+};
+
+Opened openAndWait(const std::string& url) {
+    Opened opened;
+    UrlOpener::shared().open(url, [&opened](bool success) {
+        opened = {true, success, core::MainQueue::isMainThread()};
+    });
+    EXPECT_TRUE(core::testing::RunLoop::current().waitUntil([&] { return opened.done; }));
+    return opened;
+}
+
+}  // namespace
+
+TEST(UrlOpener, CanOpenOnlySchemesWhoseHandlerIsInstalled) {
+    const fs::path applications = core::Paths::dataHome() / "applications";
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=Handler\nExec=true %u\n";
+    writeFile(applications / "keepsake-handler.desktop", entry);
+    writeFile(applications / "vendor" / "handler.desktop", entry);
+    writeFile(core::Paths::configHome() / "mimeapps.list",
+              "[Default Applications]\n"
+              "x-scheme-handler/keepsake-test=keepsake-handler.desktop\n"
+              "x-scheme-handler/mailto=keepsake-handler.desktop;other.desktop;\n"
+              "x-scheme-handler/nested=vendor-handler.desktop\n"
+              "x-scheme-handler/ghost=missing-handler.desktop\n");
+
+    struct Case {
+        const char* url;
+        bool canOpen;
+    };
+    const Case cases[] = {
+        {"keepsake-test://anything", true},
+        {"KEEPSAKE-TEST://upper-case-scheme", true},
+        {"mailto:support@example.org?subject=Hi", true},
+        {"nested://a-desktop-file-in-a-subfolder", true},
+        {"ghost://registered-but-no-desktop-file", false},
+        {"keepsake-unknown-scheme://nobody", false},
+        {"not a url", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(UrlOpener::shared().canOpen(c.url), c.canOpen);
+    }
+}
+
+TEST(UrlOpener, OpenRunsTheOpenerWithTheUrlAsOneArgument) {
+    const fs::path bin = useRecordingOpener();
+    struct Case {
+        const char* url;
+        int exitCode;
+        bool success;
+    };
+    const Case cases[] = {
+        {"https://example.org/post?id=1&x=$(touch%20pwned);'q'", 0, true},
+        {"mailto:support@example.org?subject=Feedback&body=%0A%0A---", 0, true},
+        {"googlegmail://co?to=a@b.c", 3, false},  // xdg-open: no handler
+        {"https://example.org/", 4, false},       // xdg-open: the handler failed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        fs::remove(bin / "opener.args");
+        writeFile(bin / "opener.exit", std::to_string(c.exitCode));
+        const Opened opened = openAndWait(c.url);
+        EXPECT_EQ(opened.success, c.success);
+        EXPECT_TRUE(opened.onMainThread);
+        EXPECT_EQ(readFile(bin / "opener.args"), "[" + std::string(c.url) + "]");
+        EXPECT_EQ(readFile(bin / "opener.datahome"), core::Paths::dataHome().string());
+    }
+    EXPECT_FALSE(fs::exists(home() / "pwned"));
+    EXPECT_FALSE(fs::exists(bin / "pwned"));
+}
+
+TEST(UrlOpener, OpenFailsWithoutRunningAnythingForATextThatIsNotAnAbsoluteUrl) {
+    const fs::path bin = useRecordingOpener();
+    writeFile(bin / "opener.exit", "0");
+    for (const char* text : {"", "relative/path", "-x", "has space://x"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(openAndWait(text).success);
+        EXPECT_FALSE(fs::exists(bin / "opener.args"));
+    }
+}
+
+TEST(UrlOpener, OpenFailsWhenTheOpenerCannotBeStarted) {
+    const fs::path settings = home() / "opener-settings.json";
+    writeFile(settings, "{\"urlOpenerProgram\": \"" + (home() / "no-such-opener").string() + "\"}");
+    ::setenv("KEEPSAKE_SETTINGS", settings.c_str(), 1);
+    EXPECT_FALSE(openAndWait("https://example.org/").success);
+}
