@@ -6,7 +6,9 @@
 #include <unicode/uloc.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace core {
 
@@ -83,21 +85,40 @@ std::vector<std::string> Locale::preferredLanguages() {
     return languages;
 }
 
+namespace {
+
+// Making a pattern generator costs about a millisecond, so each locale's best pattern for a
+// skeleton is worked out once.
+icu::UnicodeString bestPattern(const icu::Locale& where, const icu::UnicodeString& skeleton) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, std::string>, icu::UnicodeString> known;
+    std::string skeletonUtf8;
+    skeleton.toUTF8String(skeletonUtf8);
+    const auto key = std::make_pair(std::string(where.getName()), skeletonUtf8);
+    std::lock_guard lock(mutex);
+    if (const auto found = known.find(key); found != known.end()) return found->second;
+
+    // A skeleton is itself a valid pattern: it stands in when the locale has no generator.
+    icu::UnicodeString pattern = skeleton;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(where, status));
+    if (U_SUCCESS(status)) {
+        const icu::UnicodeString best = generator->getBestPattern(skeleton, status);
+        if (U_SUCCESS(status)) pattern = best;
+    }
+    known.emplace(key, pattern);
+    return pattern;
+}
+
+}  // namespace
+
 std::string formatDate(std::chrono::system_clock::time_point date, std::string_view skeleton, const Locale& locale) {
     const icu::Locale where(locale.identifier().c_str());
     const icu::UnicodeString skeletonText =
         icu::UnicodeString::fromUTF8(icu::StringPiece(skeleton.data(), static_cast<int32_t>(skeleton.size())));
 
-    // A skeleton is itself a valid pattern: it stands in when the locale has no generator.
-    icu::UnicodeString pattern = skeletonText;
+    const icu::UnicodeString pattern = bestPattern(where, skeletonText);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(where, status));
-    if (U_SUCCESS(status)) {
-        const icu::UnicodeString best = generator->getBestPattern(skeletonText, status);
-        if (U_SUCCESS(status)) pattern = best;
-    }
-
-    status = U_ZERO_ERROR;
     icu::SimpleDateFormat formatter(pattern, where, status);
     if (U_FAILURE(status)) return {};
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();

@@ -9,6 +9,13 @@
 namespace core::text {
 
 namespace {
+
+bool isAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
 const icu::Normalizer2* nfc() {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
@@ -31,6 +38,7 @@ bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 // Invalid UTF-8 is kept byte for byte: decoding it would turn different bytes into the
 // same replacement character and make them compare equal.
 std::string canonicalForm(std::string_view text) {
+    if (isAscii(text)) return std::string(text);  // ASCII is its own canonical form
     const icu::Normalizer2* normalizer = nfc();
     if (normalizer == nullptr || !isValidUtf8(text)) return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
@@ -39,7 +47,9 @@ std::string canonicalForm(std::string_view text) {
 }
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
-    return a == b || canonicalForm(a) == canonicalForm(b);
+    if (a == b) return true;
+    if (isAscii(a) && isAscii(b)) return false;
+    return canonicalForm(a) == canonicalForm(b);
 }
 
 bool canonicallyContains(std::string_view haystack, std::string_view needle) {
