@@ -28,7 +28,7 @@ UrlError describe(QNetworkReply::NetworkError error, const QString& detail) {
         case E::ConnectionRefusedError:
             return {C::cannotConnectToHost, "Could not connect to the server."};
         case E::HostNotFoundError:
-            return {C::cannotFindHost, "A server with the specified hostname could not be found."};
+            return {C::cannotFindHost, "A server with that host name could not be found."};
         // The session never cancels a transfer itself: a cancel is the idle time-out.
         case E::TimeoutError:
         case E::OperationCanceledError:
@@ -81,7 +81,7 @@ UrlResponse responseOf(const QNetworkReply& reply) {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) response.statusCode = status.toInt();
     const QByteArray type = reply.rawHeader("Content-Type");
-    if (!type.isEmpty()) response.mimeType = type.left(type.indexOf(';')).trimmed().toLower().toStdString();
+    if (!type.isEmpty()) response.mimeType = type.split(';').front().trimmed().toLower().toStdString();
     response.expectedContentLength = expectedLength(reply);
     return response;
 }

@@ -1,0 +1,369 @@
+#include "app/saving/SaveManager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+#include "app/backend/Globals.h"
+#include "platform/core/Console.h"
+#include "platform/core/MainQueue.h"
+#include "platform/core/Paths.h"
+#include "platform/media/FFmpegRunner.h"
+#include "platform/media/MediaDuration.h"
+#include "platform/media/PhotoLibrary.h"
+
+namespace {
+
+constexpr const char* kBuiltInCommand = "-i {input} -c:v h264 -c:a aac -strict experimental {output}";
+
+std::string extensionFor(const Media& media) { return media.isVideo.value_or(false) ? "mp4" : "jpeg"; }
+
+bool needsConversion(const Media& media) { return media.isVideo.value_or(false) && media.convert.value_or(false); }
+
+std::optional<core::Url> urlOf(const Media& media) {
+    return media.url ? core::Url::parse(*media.url) : std::nullopt;
+}
+
+void replaceAll(std::string& text, std::string_view placeholder, const std::string& value) {
+    for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+        text.replace(at, placeholder.size(), value);
+}
+
+// The shortest text that reads back as the same double, always with a fractional part.
+std::string durationText(double seconds) {
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, seconds).ptr;
+    std::string text(buffer, end);
+    if (text.find_first_of(".en") == std::string::npos) text += ".0";
+    return text;
+}
+
+DownloadResult failedResult(const Media& media, DownloadError error) { return {media, false, std::move(error), {}}; }
+
+}  // namespace
+
+SaveManager& SaveManager::shared() {
+    static auto* manager = new SaveManager();
+    return *manager;
+}
+
+std::optional<int> SaveManager::conversionPercent(double processedMilliseconds, double duration) {
+    if (!(duration > 0)) return std::nullopt;
+    double ratio = (processedMilliseconds / 1000.0) / duration;
+    if (ratio > 0.99) ratio = 0.99;
+    return static_cast<int>(ratio * 100);
+}
+
+void SaveManager::saveMedias(std::vector<Media> medias) {
+    if (runInProgress) {
+        // One run at a time: the fields describe a single download.
+        std::vector<DownloadResult> refused;
+        for (const auto& media : medias) refused.push_back(failedResult(media, DownloadError::unknownError()));
+        core::MainQueue::async([this, refused = std::move(refused)]() mutable {
+            if (onComplete) onComplete(false, std::move(refused));
+        });
+        return;
+    }
+    runInProgress = true;
+    // The conversion reads the configuration on the download queue; the record must have
+    // been made here, on the main thread, before that.
+    Globals::shared();
+    totalMediaCount = static_cast<std::int64_t>(medias.size());
+    currentMediaIndex = 0;
+
+    auto& library = media::PhotoLibrary::shared();
+    switch (library.authorizationStatus()) {
+        case media::PhotoAuthorizationStatus::authorized:
+        case media::PhotoAuthorizationStatus::limited:
+            startRun(std::move(medias));
+            break;
+        case media::PhotoAuthorizationStatus::notDetermined:
+            library.requestAuthorization(media::PhotoAccessLevel::addOnly,
+                                         [this, medias = std::move(medias)](media::PhotoAuthorizationStatus status) {
+                                             const bool granted = status == media::PhotoAuthorizationStatus::authorized ||
+                                                                  status == media::PhotoAuthorizationStatus::limited;
+                                             core::MainQueue::async([this, granted, medias] {
+                                                 handlePermissionResult(granted, medias);
+                                             });
+                                         });
+            break;
+        default:
+            handlePermissionResult(false, std::move(medias));
+            break;
+    }
+}
+
+void SaveManager::handlePermissionResult(bool granted, std::vector<Media> medias) {
+    if (granted) {
+        startRun(std::move(medias));
+        return;
+    }
+    std::vector<DownloadResult> results;
+    for (const auto& media : medias) results.push_back(failedResult(media, DownloadError::permissionDenied()));
+    complete(false, std::move(results));
+}
+
+void SaveManager::startRun(std::vector<Media> medias) {
+    if (medias.size() == 1) {
+        saveSingleMedia(std::move(medias.front()));
+    } else {
+        saveMultipleMedias(std::move(medias));
+    }
+}
+
+void SaveManager::saveSingleMedia(Media media) {
+    currentMediaIndex = 0;
+    sendStatus(stepText("Downloading") + "\n\n0%");
+    const auto url = urlOf(media);
+    if (!url) {
+        complete(false, {failedResult(media, DownloadError::invalidURL())});
+        return;
+    }
+    const std::string destination = core::Paths::temporaryDirectory() + "parlo." + extensionFor(media);
+    downloadFile(*url, destination, [this, media, destination](bool downloaded, std::optional<DownloadError> error) {
+        if (!downloaded) {
+            complete(false, {failedResult(media, *error)});
+            return;
+        }
+        const auto finishMedia = [this, media, destination](bool saved, std::optional<DownloadError> error,
+                                                            const std::string& written) {
+            removeFile(destination);
+            if (written != destination) removeFile(written);
+            complete(saved, {DownloadResult{media, saved, std::move(error), written}});
+        };
+        if (!needsConversion(media)) {
+            sendStatus(stepText("Saving"));
+            saveToPhotoLibrary(destination, media.isVideo.value_or(false),
+                               [finishMedia, destination](bool saved, std::optional<DownloadError> error) {
+                                   finishMedia(saved, std::move(error), destination);
+                               });
+            return;
+        }
+        sendStatus(stepText("Preparing"));
+        convertVideo(destination, [this, media, destination, finishMedia](std::optional<std::string> converted,
+                                                                         std::optional<DownloadError> error) {
+            if (!converted) {
+                removeFile(destination);
+                complete(false, {failedResult(media, *error)});
+                return;
+            }
+            sendStatus(stepText("Saving"));
+            saveToPhotoLibrary(*converted, true,
+                               [finishMedia, converted = *converted](bool saved, std::optional<DownloadError> error) {
+                                   finishMedia(saved, std::move(error), converted);
+                               });
+        });
+    });
+}
+
+void SaveManager::saveMultipleMedias(std::vector<Media> medias) {
+    saveNextMedia(0, std::make_shared<const std::vector<Media>>(std::move(medias)),
+                  std::make_shared<std::vector<DownloadResult>>());
+}
+
+void SaveManager::saveNextMedia(std::size_t position, std::shared_ptr<const std::vector<Media>> medias,
+                                Results results) {
+    // Items without a usable URL are settled here at once, in a loop rather than by recursion.
+    std::optional<core::Url> url;
+    for (;; ++position) {
+        if (position >= medias->size()) {
+            const bool allSucceeded =
+                std::all_of(results->begin(), results->end(), [](const DownloadResult& result) { return result.success; });
+            complete(allSucceeded, *results);
+            return;
+        }
+        currentMediaIndex = static_cast<std::int64_t>(position);
+        sendStatus(stepText("Downloading") + "\n\n0%");
+        url = urlOf((*medias)[position]);
+        if (url) break;
+        results->push_back(failedResult((*medias)[position], DownloadError::invalidURL()));
+    }
+
+    const Media& media = (*medias)[position];
+    const std::string destination =
+        core::Paths::temporaryDirectory() + "parlo_" + std::to_string(position) + "." + extensionFor(media);
+    const auto next = [this, position, medias, results] { saveNextMedia(position + 1, medias, results); };
+    downloadFile(*url, destination, [this, media, destination, next, results](bool downloaded,
+                                                                              std::optional<DownloadError> error) {
+        if (!downloaded) {
+            results->push_back(failedResult(media, *error));
+            next();
+            return;
+        }
+        const auto finishMedia = [media, destination, next, results](bool saved, std::optional<DownloadError> error,
+                                                                     const std::string& written) {
+            results->push_back(DownloadResult{media, saved, std::move(error), written});
+            removeFile(destination);
+            if (written != destination) removeFile(written);
+            next();
+        };
+        if (!needsConversion(media)) {
+            sendStatus(stepText("Saving"));
+            saveToPhotoLibrary(destination, media.isVideo.value_or(false),
+                               [finishMedia, destination](bool saved, std::optional<DownloadError> error) {
+                                   finishMedia(saved, std::move(error), destination);
+                               });
+            return;
+        }
+        sendStatus(stepText("Preparing"));
+        convertVideo(destination, [this, media, destination, next, results, finishMedia](
+                                      std::optional<std::string> converted, std::optional<DownloadError> error) {
+            if (!converted) {
+                results->push_back(failedResult(media, *error));
+                removeFile(destination);
+                next();
+                return;
+            }
+            sendStatus(stepText("Saving"));
+            saveToPhotoLibrary(*converted, true,
+                               [finishMedia, converted = *converted](bool saved, std::optional<DownloadError> error) {
+                                   finishMedia(saved, std::move(error), converted);
+                               });
+        });
+    });
+}
+
+void SaveManager::downloadFile(const core::Url& url, const std::string& destinationPath,
+                               DownloadCompletion completion) {
+    currentDownloadPath = destinationPath;
+    currentDownloadCompletion = std::move(completion);
+    currentDownloadTask = session().downloadTask(url);
+    currentDownloadTask->resume();
+}
+
+void SaveManager::didWriteData(net::UrlSessionTask&, std::int64_t, std::int64_t totalBytesWritten,
+                               std::int64_t totalBytesExpectedToWrite) {
+    if (totalBytesExpectedToWrite <= 0) return;
+    const float ratio = static_cast<float>(totalBytesWritten) / static_cast<float>(totalBytesExpectedToWrite);
+    const int percent = static_cast<int>(ratio * 100.0f);
+    sendStatus(stepText("Downloading") + "\n\n" + std::to_string(percent) + "%");
+}
+
+void SaveManager::didFinishDownloading(net::UrlSessionTask&, const std::filesystem::path& location) {
+    if (!currentDownloadPath || !currentDownloadCompletion) return;
+    // Taken and cleared first, so that a download started from the completion keeps its own.
+    const std::string destination = *currentDownloadPath;
+    const DownloadCompletion completion = std::move(currentDownloadCompletion);
+    currentDownloadTask.reset();
+    currentDownloadCompletion = nullptr;
+    currentDownloadPath.reset();
+
+    std::error_code error;
+    if (std::filesystem::exists(destination, error)) {
+        std::filesystem::remove(destination, error);
+        if (error) {
+            completion(false, DownloadError::saveFailed("The old file at " + destination +
+                                                        " could not be removed: " + error.message() + "."));
+            return;
+        }
+    }
+    // The session deletes `location` when this returns, so move it now.
+    std::filesystem::rename(location, destination, error);
+    if (error) {
+        completion(false, DownloadError::saveFailed("The downloaded file could not be moved to " + destination +
+                                                    ": " + error.message() + "."));
+        return;
+    }
+    completion(true, std::nullopt);
+}
+
+void SaveManager::didComplete(net::UrlSessionTask&, const std::optional<net::UrlError>& error) {
+    if (!error) return;  // a finished download has already reported
+    const DownloadCompletion completion = std::move(currentDownloadCompletion);
+    currentDownloadTask.reset();
+    currentDownloadCompletion = nullptr;
+    currentDownloadPath.reset();
+    if (completion) completion(false, DownloadError::networkError(error->localizedDescription));
+}
+
+void SaveManager::convertVideo(
+    const std::string& inputPath,
+    std::function<void(std::optional<std::string> outputPath, std::optional<DownloadError> error)> completion) {
+    const std::string outputPath =
+        core::Paths::temporaryDirectory() + "parlo_converted_" + std::to_string(currentMediaIndex) + ".mp4";
+    std::error_code ignored;
+    if (std::filesystem::exists(outputPath, ignored)) std::filesystem::remove(outputPath, ignored);
+
+    const auto& configured = Globals::shared().conf.command;
+    const std::string commandTemplate = configured ? *configured : kBuiltInCommand;
+    const auto fillIn = [&](std::string text) {
+        replaceAll(text, "{input}", inputPath);
+        replaceAll(text, "{output}", outputPath);
+        return text;
+    };
+    core::Console::print("COMMAND: " + fillIn(commandTemplate));
+    const double duration = media::MediaDuration::seconds(inputPath);
+    core::Console::print("🔄 Video duration: " + durationText(duration) + " seconds");
+
+    // The template is split before the paths go in, so a path with a blank stays one argument.
+    std::vector<std::string> arguments = media::FFmpegRunner::splitArguments(commandTemplate);
+    for (auto& argument : arguments) argument = fillIn(std::move(argument));
+
+    media::FFmpegRunner::executeAsync(
+        std::move(arguments),
+        [this, outputPath, completion = std::move(completion)](const media::FFmpegOutcome& outcome) {
+            if (!outcome.isSuccess()) {
+                completion(std::nullopt, DownloadError::ffmpegFailed(outcome.failureTrace.value_or("Unknown error")));
+                return;
+            }
+            sendStatus(stepText("Preparing") + "\n\n100%");
+            completion(outputPath, std::nullopt);
+        },
+        [](const std::string& line) { core::Console::print("FFmpeg Log: " + line); },
+        [this, duration](const media::FFmpegStatistics& statistics) {
+            if (const auto percent = conversionPercent(statistics.time, duration))
+                sendStatus(stepText("Preparing") + "\n\n" + std::to_string(*percent) + "%");
+        });
+}
+
+void SaveManager::saveToPhotoLibrary(const std::string& path, bool isVideo, DownloadCompletion completion) {
+    media::PhotoLibrary::shared().performChanges(
+        [path, isVideo](media::PhotoChangeRequests& changes) {
+            if (isVideo) {
+                changes.creationRequestForAssetFromVideo(path);
+            } else {
+                changes.creationRequestForAssetFromImage(path);
+            }
+        },
+        [completion = std::move(completion)](bool success, std::optional<media::PhotoLibraryError> error) {
+            core::MainQueue::async([completion, success, error] {
+                if (success) {
+                    completion(true, std::nullopt);
+                } else {
+                    completion(false, DownloadError::saveFailed(error ? error->localizedDescription : "Unknown error"));
+                }
+            });
+        });
+}
+
+void SaveManager::removeFile(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+void SaveManager::sendStatus(std::string text) {
+    core::MainQueue::async([this, text = std::move(text)] {
+        if (onStatusUpdate) onStatusUpdate(text);
+    });
+}
+
+void SaveManager::complete(bool allSucceeded, std::vector<DownloadResult> results) {
+    core::MainQueue::async([this, allSucceeded, results = std::move(results)]() mutable {
+        runInProgress = false;
+        if (onComplete) onComplete(allSucceeded, std::move(results));
+    });
+}
+
+std::string SaveManager::stepText(const char* verb) const {
+    if (totalMediaCount == 1) return std::string(verb) + "...";
+    return std::string(verb) + " " + std::to_string(currentMediaIndex + 1) + " of " + std::to_string(totalMediaCount) +
+           "...";
+}
+
+net::UrlSession& SaveManager::session() {
+    if (!downloadSession)
+        downloadSession =
+            std::make_unique<net::UrlSession>(net::UrlSessionConfiguration::defaultSessionConfiguration(), this);
+    return *downloadSession;
+}

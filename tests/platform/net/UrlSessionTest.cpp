@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "platform/core/Paths.h"
+#include "platform/core/SerialQueue.h"
+#include "platform/core/testing/RunLoop.h"
+#include "platform/net/UrlSession.h"
+#include "tests/support/LocalBackend.h"
+
+using net::UrlSession;
+
+namespace {
+
+// Records what the session tells, and checks where it tells it.
+class RecordingDelegate : public net::UrlSessionDownloadDelegate {
+public:
+    struct Progress {
+        std::int64_t written, total, expected;
+    };
+
+    mutable std::mutex mutex;
+    const UrlSession* session = nullptr;
+    std::vector<Progress> progress;
+    std::optional<std::filesystem::path> location;
+    std::uintmax_t finishedSize = 0;
+    int completions = 0;
+    std::optional<net::UrlError> error;
+    bool offQueue = false;
+
+    void didWriteData(net::UrlSessionTask&, std::int64_t written, std::int64_t total, std::int64_t expected) override {
+        std::lock_guard lock(mutex);
+        checkQueue();
+        progress.push_back({written, total, expected});
+    }
+    void didFinishDownloading(net::UrlSessionTask&, const std::filesystem::path& file) override {
+        std::lock_guard lock(mutex);
+        checkQueue();
+        location = file;
+        finishedSize = std::filesystem::file_size(file);
+    }
+    void didComplete(net::UrlSessionTask&, const std::optional<net::UrlError>& failure) override {
+        std::lock_guard lock(mutex);
+        checkQueue();
+        ++completions;
+        error = failure;
+    }
+
+    bool waitForCompletion() {
+        return core::testing::RunLoop::current().waitUntil([this] {
+            std::lock_guard lock(mutex);
+            return completions > 0;
+        }, 30);
+    }
+
+private:
+    void checkQueue() {
+        if (!session->delegateQueue().isCurrent()) offQueue = true;
+    }
+};
+
+struct Download {
+    RecordingDelegate delegate;
+    UrlSession session;
+
+    explicit Download(const std::string& url,
+                      net::UrlSessionConfiguration configuration = net::UrlSessionConfiguration::defaultSessionConfiguration())
+        : session(configuration, &delegate) {
+        delegate.session = &session;
+        session.downloadTask(*core::Url::parse(url))->resume();
+        EXPECT_TRUE(delegate.waitForCompletion());
+    }
+};
+
+// Temporary files the session left behind.
+std::size_t leftovers() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(core::Paths::temporaryDirectory()))
+        count += entry.path().filename().string().starts_with("download-") ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
+TEST(UrlSessionDownload, StreamsTheBodyToATemporaryFileWithProgress) {
+    testsupport::LocalBackend backend;
+    struct Case {
+        std::string route;
+        std::int64_t size;
+        std::int64_t expected;  // -1: no length announced
+    };
+    const Case cases[] = {
+        {"/fault/bytes?bytes=3000000", 3000000, 3000000},
+        {"/fault/chunked?bytes=300000", 300000, -1},
+        {"/fault/status/404?type=application/octet-stream&body=gone", 4, 4},  // an error page is a body too
+        {"/fault/redirect?to=%2Ffault%2Fbytes%3Fbytes%3D1000", 1000, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        Download download(backend.url(c.route));
+        std::lock_guard lock(download.delegate.mutex);
+        EXPECT_FALSE(download.delegate.offQueue);
+        EXPECT_EQ(download.delegate.completions, 1);
+        EXPECT_FALSE(download.delegate.error);
+        ASSERT_TRUE(download.delegate.location);
+        EXPECT_EQ(download.delegate.location->parent_path().string() + "/", core::Paths::temporaryDirectory());
+        EXPECT_EQ(download.delegate.finishedSize, static_cast<std::uintmax_t>(c.size));
+        EXPECT_FALSE(std::filesystem::exists(*download.delegate.location));  // removed once the callback returned
+
+        ASSERT_FALSE(download.delegate.progress.empty());
+        std::int64_t sum = 0;
+        for (const auto& step : download.delegate.progress) {
+            sum += step.written;
+            EXPECT_EQ(step.total, sum);
+            EXPECT_EQ(step.expected, c.expected);
+            EXPECT_LT(step.written, 256 * 1024);  // a few read buffers at most, never the whole body
+        }
+        EXPECT_EQ(sum, c.size);
+    }
+    EXPECT_EQ(leftovers(), 0u);
+}
+
+TEST(UrlSessionDownload, TransportErrorsAreClearSentences) {
+    testsupport::LocalBackend backend;
+    struct Case {
+        std::string url;
+        net::UrlError::Code code;
+        std::string description;
+        double timeout = 60;
+    };
+    const Case cases[] = {
+        {backend.url("/fault/drop?bytes=2000000"), net::UrlError::Code::networkConnectionLost,
+         "The network connection was lost."},
+        {"http://127.0.0.1:1/photo.jpeg", net::UrlError::Code::cannotConnectToHost, "Could not connect to the server."},
+        {"http://host.invalid/photo.jpeg", net::UrlError::Code::cannotFindHost,
+         "A server with that host name could not be found."},
+        {backend.url("/fault/slow?bytes=1600&chunkMs=5000"), net::UrlError::Code::timedOut, "The request timed out.",
+         0.3},
+        {"ftp://127.0.0.1/photo.jpeg", net::UrlError::Code::unsupportedURL, "The URL is not supported."},
+        {"file:///etc/passwd", net::UrlError::Code::unsupportedURL, "The URL is not supported."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        net::UrlSessionConfiguration configuration;
+        configuration.timeoutIntervalForRequest = c.timeout;
+        Download download(c.url, configuration);
+        std::lock_guard lock(download.delegate.mutex);
+        EXPECT_FALSE(download.delegate.offQueue);
+        EXPECT_EQ(download.delegate.completions, 1);
+        EXPECT_FALSE(download.delegate.location);
+        ASSERT_TRUE(download.delegate.error);
+        EXPECT_EQ(download.delegate.error->code, c.code);
+        EXPECT_EQ(download.delegate.error->localizedDescription, c.description);
+    }
+    EXPECT_EQ(leftovers(), 0u);
+}
+
+TEST(UrlSessionData, DeliversBodyAndResponseOnTheSessionQueue) {
+    testsupport::LocalBackend backend;
+    struct Case {
+        std::string route;
+        int status;
+        std::optional<std::string> mimeType;
+        std::string bodyHas;
+    };
+    const Case cases[] = {
+        {"/fault/echo", 200, "application/json", "\"method\""},
+        {"/fault/status/500?type=text/plain%3B%20charset%3Dutf-8&body=boom", 500, "text/plain", "boom"},
+        {"/fault/status/204", 204, std::nullopt, ""},
+    };
+    auto& session = UrlSession::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        std::mutex mutex;
+        bool done = false;
+        bool onQueue = false;
+        std::optional<std::string> data;
+        std::optional<net::UrlResponse> response;
+        std::optional<net::UrlError> error;
+        session
+            .dataTask(*core::Url::parse(backend.url(c.route)),
+                      [&](auto body, auto answer, auto failure) {
+                          std::lock_guard lock(mutex);
+                          onQueue = session.delegateQueue().isCurrent();
+                          data = std::move(body);
+                          response = std::move(answer);
+                          error = std::move(failure);
+                          done = true;
+                      })
+            ->resume();
+        ASSERT_TRUE(core::testing::RunLoop::current().waitUntil([&] {
+            std::lock_guard lock(mutex);
+            return done;
+        }));
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(onQueue);
+        EXPECT_FALSE(error);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->statusCode, c.status);
+        EXPECT_EQ(response->mimeType, c.mimeType);
+        ASSERT_TRUE(data);
+        EXPECT_NE(data->find(c.bodyHas), std::string::npos) << *data;
+    }
+}
