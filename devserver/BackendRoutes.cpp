@@ -1,7 +1,10 @@
 #include "devserver/BackendRoutes.h"
 
 #include <chrono>
+#include <algorithm>
 #include <fstream>
+#include <memory>
+#include <vector>
 #include <optional>
 #include <sstream>
 
@@ -37,6 +40,15 @@ void refuse(httplib::Response& response, int status, const std::string& why) {
     response.set_content(why + "\n", kPlainText);
 }
 
+std::string mediaType(const std::string& name) {
+    if (const Fixture* fixture = findFixture(name)) return fixture->contentType;
+    const std::string extension = std::filesystem::path(name).extension().string();
+    if (extension == ".jpeg" || extension == ".jpg") return "image/jpeg";
+    if (extension == ".png") return "image/png";
+    if (extension == ".mp4") return "video/mp4";
+    return "application/octet-stream";
+}
+
 }  // namespace
 
 void addBackendRoutes(httplib::Server& server, const std::filesystem::path& configFile,
@@ -60,12 +72,24 @@ void addBackendRoutes(httplib::Server& server, const std::filesystem::path& conf
         response.set_content(makeLookupReply(body["inputText"].get<std::string>(), baseUrl).dump(), "application/json");
     });
 
-    server.Get("/media/(.+)", [fixturesDirectory](const httplib::Request& request, httplib::Response& response) {
-        const Fixture* fixture = findFixture(request.matches[1].str());
-        if (fixture == nullptr) return refuse(response, 404, "No such media");
-        const auto contents = readFile(fixturesDirectory / fixture->name);
-        if (!contents) return refuse(response, 404, "The media file is missing from " + fixturesDirectory.string());
-        response.set_content(*contents, fixture->contentType);
+    // Any plain file of the fixtures folder, streamed, so benchmarks can serve large files of their own.
+    server.Get("/media/([^/]+)", [fixturesDirectory](const httplib::Request& request, httplib::Response& response) {
+        const std::string name = request.matches[1].str();
+        if (name.starts_with('.')) return refuse(response, 404, "No such media");
+        const std::filesystem::path file = fixturesDirectory / name;
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file, error)) return refuse(response, 404, "No such media");
+        const auto size = std::filesystem::file_size(file, error);
+        if (error) return refuse(response, 404, "No such media");
+        auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+        if (!*in) return refuse(response, 404, "The media file cannot be read from " + fixturesDirectory.string());
+        response.set_content_provider(size, mediaType(name), [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            std::vector<char> piece(std::min<std::size_t>(length, 256 * 1024));
+            in->seekg(static_cast<std::streamoff>(offset));
+            in->read(piece.data(), static_cast<std::streamsize>(piece.size()));
+            const auto got = static_cast<std::size_t>(in->gcount());
+            return got > 0 && sink.write(piece.data(), got);
+        });
     });
 }
 

@@ -19,7 +19,7 @@ struct Fixture {
 };
 
 const std::vector<Fixture>& fixtures();
-// The fixture served under `name`; nothing for any other name, so no path leaves the folder.
+// The sample fixture named `name`, if it is one.
 const Fixture* findFixture(std::string_view name);
 
 // Makes every missing fixture in `directory` with the ffmpeg program. Several processes may
