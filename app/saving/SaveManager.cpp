@@ -121,39 +121,9 @@ void SaveManager::saveSingleMedia(Media media) {
         return;
     }
     const std::string destination = core::Paths::temporaryDirectory() + "parlo." + extensionFor(media);
-    downloadFile(*url, destination, [this, media, destination](bool downloaded, std::optional<DownloadError> error) {
-        if (!downloaded) {
-            complete(false, {failedResult(media, *error)});
-            return;
-        }
-        const auto finishMedia = [this, media, destination](bool saved, std::optional<DownloadError> error,
-                                                            const std::string& written) {
-            removeFile(destination);
-            if (written != destination) removeFile(written);
-            complete(saved, {DownloadResult{media, saved, std::move(error), written}});
-        };
-        if (!needsConversion(media)) {
-            sendStatus(stepText("Saving"));
-            saveToPhotoLibrary(destination, media.isVideo.value_or(false),
-                               [finishMedia, destination](bool saved, std::optional<DownloadError> error) {
-                                   finishMedia(saved, std::move(error), destination);
-                               });
-            return;
-        }
-        sendStatus(stepText("Preparing"));
-        convertVideo(destination, [this, media, destination, finishMedia](std::optional<std::string> converted,
-                                                                         std::optional<DownloadError> error) {
-            if (!converted) {
-                removeFile(destination);
-                complete(false, {failedResult(media, *error)});
-                return;
-            }
-            sendStatus(stepText("Saving"));
-            saveToPhotoLibrary(*converted, true,
-                               [finishMedia, converted = *converted](bool saved, std::optional<DownloadError> error) {
-                                   finishMedia(saved, std::move(error), converted);
-                               });
-        });
+    saveMedia(media, *url, destination, [this](DownloadResult result) {
+        const bool saved = result.success;
+        complete(saved, {std::move(result)});
     });
 }
 
@@ -183,42 +153,46 @@ void SaveManager::saveNextMedia(std::size_t position, std::shared_ptr<const std:
     const Media& media = (*medias)[position];
     const std::string destination =
         core::Paths::temporaryDirectory() + "parlo_" + std::to_string(position) + "." + extensionFor(media);
-    const auto next = [this, position, medias, results] { saveNextMedia(position + 1, medias, results); };
-    downloadFile(*url, destination, [this, media, destination, next, results](bool downloaded,
-                                                                              std::optional<DownloadError> error) {
+    // The next item starts on the queue where this one ended.
+    saveMedia(media, *url, destination, [this, position, medias, results](DownloadResult result) {
+        results->push_back(std::move(result));
+        saveNextMedia(position + 1, medias, results);
+    });
+}
+
+void SaveManager::saveMedia(const Media& media, const core::Url& url, const std::string& destination,
+                            MediaCompletion done) {
+    downloadFile(url, destination, [this, media, destination, done](bool downloaded, std::optional<DownloadError> error) {
         if (!downloaded) {
-            results->push_back(failedResult(media, *error));
-            next();
+            done(failedResult(media, *error));
             return;
         }
-        const auto finishMedia = [media, destination, next, results](bool saved, std::optional<DownloadError> error,
-                                                                     const std::string& written) {
-            results->push_back(DownloadResult{media, saved, std::move(error), written});
+        const auto finish = [media, destination, done](bool saved, std::optional<DownloadError> error,
+                                                       const std::string& written) {
             removeFile(destination);
             if (written != destination) removeFile(written);
-            next();
+            done(DownloadResult{media, saved, std::move(error), written});
         };
         if (!needsConversion(media)) {
             sendStatus(stepText("Saving"));
             saveToPhotoLibrary(destination, media.isVideo.value_or(false),
-                               [finishMedia, destination](bool saved, std::optional<DownloadError> error) {
-                                   finishMedia(saved, std::move(error), destination);
+                               [finish, destination](bool saved, std::optional<DownloadError> error) {
+                                   finish(saved, std::move(error), destination);
                                });
             return;
         }
         sendStatus(stepText("Preparing"));
-        convertVideo(destination, [this, media, destination, next, results, finishMedia](
-                                      std::optional<std::string> converted, std::optional<DownloadError> error) {
+        convertVideo(destination, [this, media, destination, done, finish](std::optional<std::string> converted,
+                                                                          std::optional<DownloadError> error) {
             if (!converted) {
-                results->push_back(failedResult(media, *error));
                 removeFile(destination);
-                next();
+                done(failedResult(media, *error));
                 return;
             }
             sendStatus(stepText("Saving"));
             saveToPhotoLibrary(*converted, true,
-                               [finishMedia, converted = *converted](bool saved, std::optional<DownloadError> error) {
-                                   finishMedia(saved, std::move(error), converted);
+                               [finish, converted = *converted](bool saved, std::optional<DownloadError> error) {
+                                   finish(saved, std::move(error), converted);
                                });
         });
     });

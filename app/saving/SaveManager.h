@@ -41,6 +41,7 @@ public:
 private:
     using DownloadCompletion = std::function<void(bool success, std::optional<DownloadError> error)>;
     using Results = std::shared_ptr<std::vector<DownloadResult>>;
+    using MediaCompletion = std::function<void(DownloadResult result)>;
 
     SaveManager() = default;
 
@@ -49,6 +50,9 @@ private:
     void saveSingleMedia(Media media);
     void saveMultipleMedias(std::vector<Media> medias);
     void saveNextMedia(std::size_t position, std::shared_ptr<const std::vector<Media>> medias, Results results);
+    // Downloads one item, converts it when marked and writes it to the library; `done` gets
+    // its result, on the queue where it ended, once its temporary files are gone.
+    void saveMedia(const Media& media, const core::Url& url, const std::string& destination, MediaCompletion done);
     void downloadFile(const core::Url& url, const std::string& destinationPath, DownloadCompletion completion);
     void saveToPhotoLibrary(const std::string& path, bool isVideo, DownloadCompletion completion);
     static void removeFile(const std::string& path);
