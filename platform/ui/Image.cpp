@@ -1,0 +1,115 @@
+#include "platform/ui/Image.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <cmath>
+
+namespace ui {
+
+Image::~Image() = default;
+
+std::shared_ptr<Image> Image::named(const std::string& name) {
+    const QString base = QStringLiteral(":/keepsake/images/") + QString::fromStdString(name);
+    for (const char* ext : {".png", ".jpg", ".jpeg"}) {
+        QImage image(base + QLatin1String(ext));
+        if (!image.isNull()) return fromQImage(std::move(image), 1);
+    }
+    auto svg = std::make_shared<QSvgRenderer>(base + QStringLiteral(".svg"));
+    if (!svg->isValid()) return nullptr;
+    auto image = std::shared_ptr<Image>(new Image());
+    image->vector_ = std::move(svg);
+    image->size_ = {image->vector_->viewBoxF().width(), image->vector_->viewBoxF().height()};
+    return image;
+}
+
+std::shared_ptr<Image> Image::systemNamed(const std::string& name, double pointSize, int weight) {
+    auto svg = std::make_shared<QSvgRenderer>(QStringLiteral(":/keepsake/symbols/") + QString::fromStdString(name) +
+                                              QStringLiteral(".svg"));
+    if (!svg->isValid()) return nullptr;
+    auto image = std::shared_ptr<Image>(new Image());
+    const QRectF box = svg->viewBoxF();
+    // A symbol is about one and a fifth of its point size tall; heavier weights are no larger.
+    (void)weight;
+    const double height = std::round(pointSize * 1.2);
+    image->size_ = {std::round(height * box.width() / box.height()), height};
+    image->vector_ = std::move(svg);
+    image->symbol_ = true;
+    return image;
+}
+
+std::shared_ptr<Image> Image::fromQImage(QImage picture, double scale) {
+    if (picture.isNull()) return nullptr;
+    auto image = std::shared_ptr<Image>(new Image());
+    image->size_ = {picture.width() / scale, picture.height() / scale};
+    image->raster_ = std::move(picture);
+    return image;
+}
+
+std::shared_ptr<Image> Image::fromData(const QByteArray& bytes, double scale) {
+    QImage picture;
+    if (!picture.loadFromData(bytes)) return nullptr;
+    return fromQImage(std::move(picture), scale);
+}
+
+bool Image::isTemplate() const {
+    return mode_ == RenderingMode::alwaysTemplate || (mode_ == RenderingMode::automatic && symbol_);
+}
+
+std::shared_ptr<Image> Image::withRenderingMode(RenderingMode mode) const {
+    auto copy = std::shared_ptr<Image>(new Image());
+    copy->raster_ = raster_;
+    copy->vector_ = vector_;
+    copy->size_ = size_;
+    copy->symbol_ = symbol_;
+    copy->mode_ = mode;
+    return copy;
+}
+
+void Image::draw(QPainter& painter, Rect target, const Color& tint) const {
+    const QRectF rect(target.x, target.y, target.width, target.height);
+    if (!isTemplate()) {
+        if (vector_) {
+            vector_->render(&painter, rect);
+        } else {
+            painter.drawImage(rect, raster_);
+        }
+        return;
+    }
+    // Templates: the drawing's coverage filled with the tint, cached per pixel size and tint.
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double scale = std::hypot(painter.worldTransform().m11(), painter.worldTransform().m12()) * dpr;
+    const QSize pixels(std::max(1, int(std::ceil(target.width * scale))), std::max(1, int(std::ceil(target.height * scale))));
+    const QColor color = tint.resolved();
+    if (cached_.size() != pixels || cachedTint_ != color) {
+        QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        {
+            QPainter p(&mask);
+            p.setRenderHint(QPainter::Antialiasing);
+            if (vector_) {
+                vector_->render(&p, QRectF(0, 0, pixels.width(), pixels.height()));
+            } else {
+                p.drawImage(QRectF(0, 0, pixels.width(), pixels.height()), raster_);
+            }
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(mask.rect(), color);
+        }
+        cached_ = std::move(mask);
+        cachedTint_ = color;
+    }
+    painter.drawImage(rect, cached_);
+}
+
+QImage Image::toQImage(double scale) const {
+    if (!vector_) return raster_;
+    QImage out(QSize(std::max(1, int(std::ceil(size_.width * scale))), std::max(1, int(std::ceil(size_.height * scale)))),
+               QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p, {0, 0, out.width() * 1.0, out.height() * 1.0}, Color::label());
+    return out;
+}
+
+}  // namespace ui

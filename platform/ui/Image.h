@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QImage>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
+
+class QPainter;
+class QSvgRenderer;
+
+namespace ui {
+
+// A raster picture or a vector drawing. Symbols are templates: drawn in the tint colour.
+class Image {
+public:
+    enum class RenderingMode { automatic, alwaysOriginal, alwaysTemplate };
+
+    // An image of the application's resources ("images/NAME.png", ".jpg" or ".svg"); null when missing.
+    static std::shared_ptr<Image> named(const std::string& name);
+    // One of our symbol drawings ("symbols/NAME.svg") sized for a point size; null when missing.
+    static std::shared_ptr<Image> systemNamed(const std::string& name, double pointSize = 17, int weight = Font::regular);
+    // A decoded picture; `scale` pixels per point.
+    static std::shared_ptr<Image> fromQImage(QImage image, double scale = 1);
+    // Decodes image file bytes; null when they are not an image.
+    static std::shared_ptr<Image> fromData(const QByteArray& bytes, double scale = 1);
+    ~Image();
+
+    Size size() const { return size_; }
+    bool isTemplate() const;
+    std::shared_ptr<Image> withRenderingMode(RenderingMode mode) const;
+    // Draws into the target rectangle, stretched to it; templates take `tint`.
+    void draw(QPainter& painter, Rect target, const Color& tint) const;
+    // The picture at `scale` pixels per point.
+    QImage toQImage(double scale = 1) const;
+
+private:
+    Image() = default;
+    QImage raster_;
+    std::shared_ptr<QSvgRenderer> vector_;
+    Size size_;
+    bool symbol_ = false;
+    RenderingMode mode_ = RenderingMode::automatic;
+    mutable QImage cached_;
+    mutable QColor cachedTint_;
+};
+
+}  // namespace ui

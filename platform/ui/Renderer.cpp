@@ -1,0 +1,338 @@
+#include "platform/ui/Renderer.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+namespace {
+// Pixels of prepared shapes kept for reuse (shadows and rounded fills), about 64 MB.
+constexpr qsizetype kShapeCacheBytes = 64 << 20;
+constexpr double kRadiansToDegrees = 180.0 / M_PI;
+
+long quantize(double v) { return std::lround(v * 8); }
+
+// Three box blurs in each direction approximate a Gaussian of the given sigma (in pixels).
+void blurAlpha(QImage& mask, double sigma) {
+    if (sigma < 0.3) return;
+    const int radius = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    const int w = mask.width(), h = mask.height();
+    const qsizetype stride = mask.bytesPerLine();
+    uchar* bits = mask.bits();
+    std::vector<int> line(static_cast<std::size_t>(std::max(w, h)));
+    const int span = 2 * radius + 1;
+    // One pass over `n` samples `step` bytes apart, starting at `first`.
+    auto pass = [&](uchar* first, int n, qsizetype step) {
+        for (int i = 0; i < n; ++i) line[static_cast<std::size_t>(i)] = first[i * step];
+        int sum = 0;
+        for (int i = 0; i < radius && i < n; ++i) sum += line[static_cast<std::size_t>(i)];
+        for (int i = 0; i < n; ++i) {
+            const int add = i + radius, drop = i - radius - 1;
+            if (add < n) sum += line[static_cast<std::size_t>(add)];
+            if (drop >= 0) sum -= line[static_cast<std::size_t>(drop)];
+            first[i * step] = static_cast<uchar>(sum / span);
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        for (int y = 0; y < h; ++y) pass(bits + y * stride, w, 1);
+        for (int x = 0; x < w; ++x) pass(bits + x, h, stride);
+    }
+}
+}  // namespace
+
+QPainterPath Renderer::shape(Rect b, double radius, unsigned corners) {
+    QPainterPath path;
+    const double r = std::clamp(radius, 0.0, std::min(b.width, b.height) / 2);
+    if (r <= 0 || corners == 0) {
+        path.addRect(QRectF(b.x, b.y, b.width, b.height));
+        return path;
+    }
+    if (corners == kAllCorners) {
+        path.addRoundedRect(QRectF(b.x, b.y, b.width, b.height), r, r);
+        return path;
+    }
+    auto rr = [&](unsigned c) { return (corners & c) ? r : 0.0; };
+    const double tl = rr(kMinXMinYCorner), tr = rr(kMaxXMinYCorner), bl = rr(kMinXMaxYCorner), br = rr(kMaxXMaxYCorner);
+    path.moveTo(b.x + tl, b.y);
+    path.lineTo(b.maxX() - tr, b.y);
+    if (tr > 0) path.arcTo(QRectF(b.maxX() - 2 * tr, b.y, 2 * tr, 2 * tr), 90, -90);
+    path.lineTo(b.maxX(), b.maxY() - br);
+    if (br > 0) path.arcTo(QRectF(b.maxX() - 2 * br, b.maxY() - 2 * br, 2 * br, 2 * br), 0, -90);
+    path.lineTo(b.x + bl, b.maxY());
+    if (bl > 0) path.arcTo(QRectF(b.x, b.maxY() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    path.lineTo(b.x, b.y + tl);
+    if (tl > 0) path.arcTo(QRectF(b.x, b.y, 2 * tl, 2 * tl), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+void Renderer::render(View& root, QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paint(root, painter, core::Clock::now());
+}
+
+QImage Renderer::renderToImage(View& root, Size size, double dpr) {
+    QImage image(QSize(static_cast<int>(std::ceil(size.width * dpr)), static_cast<int>(std::ceil(size.height * dpr))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    render(root, painter);
+    return image;
+}
+
+const QImage& Renderer::preparedShape(const ShadowKey& key, Rect b, double radius, unsigned corners, double blur,
+                                      double dpr, unsigned argb, double ring) {
+    if (auto it = shadows.find(key); it != shadows.end()) {
+        recent.splice(recent.begin(), recent, it->second.second);
+        return it->second.first;
+    }
+    const double sigma = blur / 2;
+    const double pad = std::ceil(3 * sigma) + 1;
+    const QSize pixels(static_cast<int>(std::ceil((b.width + 2 * pad) * dpr)),
+                       static_cast<int>(std::ceil((b.height + 2 * pad) * dpr)));
+    QImage mask(pixels, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        if (ring > 0) {
+            const Rect inner = Rect{pad, pad, b.width, b.height}.insetBy(ring / 2, ring / 2);
+            p.strokePath(shape(inner, std::max(0.0, radius - ring / 2), corners), QPen(Qt::black, ring));
+        } else {
+            p.fillPath(shape({pad, pad, b.width, b.height}, radius, corners), Qt::black);
+        }
+    }
+    blurAlpha(mask, sigma * dpr);
+    QImage tinted(pixels, QImage::Format_ARGB32_Premultiplied);
+    const QColor color = QColor::fromRgba(argb);
+    const int cr = color.red(), cg = color.green(), cb = color.blue(), ca = color.alpha();
+    for (int y = 0; y < pixels.height(); ++y) {
+        const uchar* src = mask.constScanLine(y);
+        auto* dst = reinterpret_cast<QRgb*>(tinted.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            const int a = src[x] * ca / 255;
+            dst[x] = qRgba(cr * a / 255, cg * a / 255, cb * a / 255, a);
+        }
+    }
+    tinted.setDevicePixelRatio(dpr);
+    cachedBytes += tinted.sizeInBytes();
+    while (cachedBytes > kShapeCacheBytes && !recent.empty()) {
+        auto old = shadows.find(recent.back());
+        cachedBytes -= old->second.first.sizeInBytes();
+        shadows.erase(old);
+        recent.pop_back();
+    }
+    recent.push_front(key);
+    auto& entry = shadows[key];
+    entry = {std::move(tinted), recent.begin()};
+    return entry.first;
+}
+
+void Renderer::drawPrepared(QPainter& painter, const QImage& image, QRectF target) {
+    const QTransform& t = painter.worldTransform();
+    if (t.type() > QTransform::TxTranslate) {
+        painter.drawImage(target, image);
+        return;
+    }
+    // Moved only: copy the pixels at a whole-pixel position instead of resampling them.
+    const double dpr = image.devicePixelRatio();
+    const QPointF p = t.map(target.topLeft());
+    const QPointF snapped(std::round(p.x() * dpr) / dpr, std::round(p.y() * dpr) / dpr);
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(snapped, image);
+    painter.restore();
+}
+
+void Renderer::fillBackground(View& view, QPainter& painter, Rect b, const QColor& color) {
+    const Layer& layer = view.layer();
+    const QTransform& t = painter.worldTransform();
+    if (layer.cornerRadius() <= 0 || t.type() > QTransform::TxTranslate) {
+        if (layer.cornerRadius() <= 0) {
+            painter.fillRect(QRectF(b.x, b.y, b.width, b.height), color);
+        } else {
+            painter.fillPath(shape(b, layer.cornerRadius(), layer.maskedCorners()), color);
+        }
+        return;
+    }
+    // Rounded fills are drawn once per shape and colour, then copied: rasterising the curves
+    // every frame costs more than the copy.
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const ShadowKey key{quantize(b.width), quantize(b.height), quantize(layer.cornerRadius()), layer.maskedCorners(),
+                        -1, quantize(dpr), color.rgba()};
+    const QImage& image = preparedShape(key, {0, 0, b.width, b.height}, layer.cornerRadius(), layer.maskedCorners(), 0,
+                                      dpr, color.rgba());
+    drawPrepared(painter, image, QRectF(b.x - 1, b.y - 1, b.width + 2, b.height + 2));
+}
+
+void Renderer::paintBorder(View& view, QPainter& painter, Rect b) {
+    const Layer& layer = view.layer();
+    const double w = layer.borderWidth();
+    const QColor color = layer.borderColor()->resolved();
+    if (painter.worldTransform().type() > QTransform::TxTranslate) {
+        const QPainterPath inner = shape(b.insetBy(w / 2, w / 2), std::max(0.0, layer.cornerRadius() - w / 2), layer.maskedCorners());
+        painter.strokePath(inner, QPen(color, w));
+        return;
+    }
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const ShadowKey key{quantize(b.width), quantize(b.height), quantize(layer.cornerRadius()), layer.maskedCorners(),
+                        -2 - quantize(w), quantize(dpr), color.rgba()};
+    const QImage& image = preparedShape(key, {0, 0, b.width, b.height}, layer.cornerRadius(), layer.maskedCorners(), 0,
+                                        dpr, color.rgba(), w);
+    drawPrepared(painter, image, QRectF(b.x - 1, b.y - 1, b.width + 2, b.height + 2));
+}
+
+void Renderer::paintShadow(View& view, QPainter& painter, Rect b) {
+    const Layer& layer = view.layer();
+    QColor color = layer.shadowColor()->resolved();
+    color.setAlphaF(std::clamp(static_cast<float>(color.alphaF() * layer.shadowOpacity()), 0.0f, 1.0f));
+    if (color.alpha() == 0) return;
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QTransform& t = painter.worldTransform();
+    const double scale = std::max(0.01, std::sqrt(std::fabs(t.determinant()))) * dpr;
+    const ShadowKey key{quantize(b.width), quantize(b.height), quantize(layer.cornerRadius()), layer.maskedCorners(),
+                        quantize(layer.shadowRadius()), quantize(scale), color.rgba()};
+    const QImage& image = preparedShape(key, {0, 0, b.width, b.height}, layer.cornerRadius(), layer.maskedCorners(),
+                                      layer.shadowRadius(), scale, color.rgba());
+    const double pad = std::ceil(3 * layer.shadowRadius() / 2) + 1;
+    const Size offset = layer.shadowOffset();
+    drawPrepared(painter, image, QRectF(b.x - pad + offset.width, b.y - pad + offset.height, b.width + 2 * pad,
+                                        b.height + 2 * pad));
+}
+
+void Renderer::paint(View& view, QPainter& painter, double now) {
+    if (view.isHidden()) return;
+    AnimatedValues values;
+    values.opacity = view.presentationAlpha();
+    Layer& layer = view.layer();
+    if (layer.hasAnimations()) values = layer.animatedValues(now, values);
+    if (values.opacity <= 0.001) return;
+
+    const Point center = view.presentationCenter();
+    const Rect b = view.presentationBounds();
+    const AffineTransform t = view.presentationTransform();
+    painter.save();
+    painter.translate(center.x, center.y);
+    if (!t.isIdentity()) painter.setWorldTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
+    if (values.rotationZ != 0) painter.rotate(values.rotationZ * kRadiansToDegrees);
+    if (values.scaleX != 1 || values.scaleY != 1) painter.scale(values.scaleX, values.scaleY);
+    painter.translate(-b.width / 2 - b.x, -b.height / 2 - b.y);
+    const double opacity = std::min(1.0, values.opacity);
+    const bool layered = !view.subviews().empty() || !layer.sublayers().empty() ||
+                         (layer.shadowOpacity() > 0 && layer.shadowColor()) || layer.borderWidth() > 0;
+    if (opacity < 0.999 && layered) {
+        paintGroup(view, painter, now, opacity);
+    } else {
+        painter.setOpacity(painter.opacity() * opacity);
+        paintContents(view, painter, now);
+    }
+    painter.restore();
+}
+
+Rect Renderer::extent(View& view) {
+    const Layer& layer = view.layer();
+    const Rect b = view.presentationBounds();
+    Rect e = b;
+    if (layer.shadowOpacity() > 0 && layer.shadowColor()) {
+        const double pad = std::ceil(3 * layer.shadowRadius() / 2) + 1;
+        e = e.united(b.insetBy(-pad, -pad).offsetBy(layer.shadowOffset().width, layer.shadowOffset().height));
+    }
+    if (layer.masksToBounds()) return e;
+    for (const auto& sub : view.subviews()) {
+        if (sub->isHidden()) continue;
+        const Rect inner = extent(*sub);
+        // Through the subview's transform into this view's coordinates.
+        Point corners[4] = {{inner.x, inner.y}, {inner.maxX(), inner.y}, {inner.x, inner.maxY()}, {inner.maxX(), inner.maxY()}};
+        const Point c = sub->presentationCenter();
+        const Rect sb = sub->presentationBounds();
+        const AffineTransform t = sub->presentationTransform();
+        double l = 1e300, top = 1e300, r = -1e300, bottom = -1e300;
+        for (Point& p : corners) {
+            const Point m = t.apply({p.x - sb.x - sb.width / 2, p.y - sb.y - sb.height / 2});
+            l = std::min(l, m.x + c.x);
+            r = std::max(r, m.x + c.x);
+            top = std::min(top, m.y + c.y);
+            bottom = std::max(bottom, m.y + c.y);
+        }
+        e = e.united({l, top, r - l, bottom - top});
+    }
+    for (const auto& sub : layer.sublayers()) e = e.united(sub->frame());
+    return e;
+}
+
+void Renderer::paintGroup(View& view, QPainter& painter, double now, double opacity) {
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const Rect e = extent(view);
+    QRectF area = painter.worldTransform().mapRect(QRectF(e.x, e.y, e.width, e.height));
+    const QRectF deviceArea(0, 0, painter.device()->width() / dpr, painter.device()->height() / dpr);
+    area = area.intersected(deviceArea);
+    if (area.isEmpty()) return;
+    const QRect pixels(QPoint(static_cast<int>(std::floor(area.left() * dpr)), static_cast<int>(std::floor(area.top() * dpr))),
+                       QPoint(static_cast<int>(std::ceil(area.right() * dpr)) - 1, static_cast<int>(std::ceil(area.bottom() * dpr)) - 1));
+    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    const QPointF origin(pixels.left() / dpr, pixels.top() / dpr);
+    {
+        QPainter inner(&image);
+        inner.setRenderHints(painter.renderHints());
+        inner.setWorldTransform(painter.worldTransform() * QTransform::fromTranslate(-origin.x(), -origin.y()));
+        paintContents(view, inner, now);
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.drawImage(origin, image);
+    painter.restore();
+}
+
+void Renderer::paintContents(View& view, QPainter& painter, double now) {
+    Layer& layer = view.layer();
+    const Rect b = view.presentationBounds();
+    const auto background = view.presentationBackgroundColor();
+    const bool hasBackground = background && background->resolved().alpha() > 0;
+    const bool hasBorder = layer.borderWidth() > 0 && layer.borderColor();
+    auto path = [&] { return shape(b, layer.cornerRadius(), layer.maskedCorners()); };
+    if (layer.shadowOpacity() > 0 && layer.shadowColor() && (hasBackground || hasBorder)) paintShadow(view, painter, b);
+    if (hasBackground) fillBackground(view, painter, b, background->resolved());
+
+    const bool clips = layer.masksToBounds();
+    if (clips) {
+        painter.save();
+        painter.setClipPath(path(), Qt::IntersectClip);
+    }
+    view.draw(painter);
+    for (const auto& sub : std::vector<std::shared_ptr<View>>(view.subviews())) paint(*sub, painter, now);
+    for (const auto& sub : layer.sublayers()) paintSublayer(*sub, painter, now);
+    if (clips) painter.restore();
+
+    if (hasBorder) paintBorder(view, painter, b);
+}
+
+void Renderer::paintSublayer(Layer& layer, QPainter& painter, double now) {
+    AnimatedValues values;
+    if (layer.hasAnimations()) values = layer.animatedValues(now, values);
+    if (values.opacity <= 0.001) return;
+    const Rect f = layer.frame();
+    painter.save();
+    painter.translate(f.x + f.width / 2, f.y + f.height / 2);
+    if (values.rotationZ != 0) painter.rotate(values.rotationZ * kRadiansToDegrees);
+    if (values.scaleX != 1 || values.scaleY != 1) painter.scale(values.scaleX, values.scaleY);
+    painter.translate(-f.width / 2, -f.height / 2);
+    painter.setOpacity(painter.opacity() * values.opacity);
+    layer.drawContent(painter);
+    for (const auto& sub : layer.sublayers()) paintSublayer(*sub, painter, now);
+    painter.restore();
+}
+
+}  // namespace ui

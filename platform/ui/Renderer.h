@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QImage>
+#include <QPainterPath>
+#include <list>
+#include <map>
+#include <tuple>
+
+#include "platform/ui/Geometry.h"
+
+class QPainter;
+
+namespace ui {
+
+class View;
+class Layer;
+
+// Paints a laid-out view tree with QPainter: shadows, rounded backgrounds, clipping, content,
+// subviews, sublayers and borders, with what running animations show now.
+class Renderer {
+public:
+    // Paints into a painter whose device carries the device-pixel ratio.
+    void render(View& root, QPainter& painter);
+    // Paints the tree into a new image of `size` points at `dpr` pixels per point.
+    QImage renderToImage(View& root, Size size, double dpr);
+
+    // The outline of a view's layer: its bounds with the masked corners rounded.
+    static QPainterPath shape(Rect bounds, double radius, unsigned corners);
+    // How many prepared shapes (shadows and rounded fills) are kept.
+    std::size_t cachedShapes() const { return shadows.size(); }
+
+private:
+    void paint(View& view, QPainter& painter, double now);
+    // Shadow, background, content, subviews, sublayers and border, in the view's coordinates.
+    void paintContents(View& view, QPainter& painter, double now);
+    // A translucent view with more than one layer of drawing is drawn whole, then blended.
+    void paintGroup(View& view, QPainter& painter, double now, double opacity);
+    static Rect extent(View& view);
+    void paintSublayer(Layer& layer, QPainter& painter, double now);
+    void paintShadow(View& view, QPainter& painter, Rect bounds);
+    void paintBorder(View& view, QPainter& painter, Rect bounds);
+    void fillBackground(View& view, QPainter& painter, Rect bounds, const QColor& color);
+    static void drawPrepared(QPainter& painter, const QImage& image, QRectF target);
+
+    // A shape (blurred for a shadow) in its colour, keyed by everything that changes its pixels.
+    using ShadowKey = std::tuple<long, long, long, unsigned, long, long, unsigned>;
+    // A filled shape, the ring of a border (`ring` wide) or, blurred, a shadow.
+    const QImage& preparedShape(const ShadowKey& key, Rect bounds, double radius, unsigned corners, double blur,
+                                double dpr, unsigned argb, double ring = 0);
+    std::map<ShadowKey, std::pair<QImage, std::list<ShadowKey>::iterator>> shadows;
+    std::list<ShadowKey> recent;
+    qsizetype cachedBytes = 0;
+};
+
+}  // namespace ui

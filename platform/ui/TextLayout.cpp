@@ -1,0 +1,118 @@
+#include "platform/ui/TextLayout.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
+#include <cmath>
+#include <vector>
+
+namespace ui {
+namespace {
+
+struct Line {
+    int start = 0, length = 0;
+    double width = 0;
+};
+
+// Breaks each paragraph at word boundaries to fit the width.
+std::vector<Line> breakLines(const QString& text, const QFont& qfont, double widthLimit) {
+    std::vector<Line> lines;
+    int paragraphStart = 0;
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (const QString& paragraph : paragraphs) {
+        QTextLayout layout(paragraph, qfont);
+        QTextOption option;
+        option.setWrapMode(widthLimit >= 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(widthLimit >= 0 ? widthLimit : 1e7);
+            lines.push_back({paragraphStart + line.textStart(), line.textLength(), line.naturalTextWidth()});
+            any = true;
+        }
+        layout.endLayout();
+        if (!any) lines.push_back({paragraphStart, 0, 0});
+        paragraphStart += static_cast<int>(paragraph.size()) + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+Size TextLayout::measure(const QString& text, const Font& font, double widthLimit, int maxLines) {
+    if (text.isEmpty()) return {0, 0};
+    auto lines = breakLines(text, font.qfont(), widthLimit);
+    if (maxLines > 0 && static_cast<int>(lines.size()) > maxLines) lines.resize(static_cast<std::size_t>(maxLines));
+    double width = 0;
+    for (const auto& l : lines) width = std::max(width, l.width);
+    if (widthLimit >= 0) width = std::min(width, widthLimit);
+    return {std::ceil(width), std::ceil(font.lineHeight() * static_cast<double>(lines.size()))};
+}
+
+std::vector<TextLayout::PlacedLine> TextLayout::place(const QString& text, const Font& font, Rect rect,
+                                                      TextAlignment alignment, int maxLines) {
+    std::vector<PlacedLine> placed;
+    if (text.isEmpty()) return placed;
+    const QFont qfont = font.qfont();
+    const QFontMetricsF metrics(qfont);
+    auto lines = breakLines(text, qfont, rect.width);
+    const double lineHeight = font.lineHeight();
+    int shown = static_cast<int>(lines.size());
+    if (maxLines > 0) shown = std::min(shown, maxLines);
+    // Lines that do not fit the height are not drawn.
+    const int fitting = std::max(1, static_cast<int>(std::floor((rect.height + 0.5) / lineHeight)));
+    shown = std::min(shown, fitting);
+    const bool truncated = shown < static_cast<int>(lines.size());
+    const double top = rect.y + (rect.height - lineHeight * shown) / 2;
+    for (int i = 0; i < shown; ++i) {
+        const Line& line = lines[static_cast<std::size_t>(i)];
+        QString part = text.mid(line.start, line.length);
+        while (part.endsWith(QLatin1Char(' '))) part.chop(1);
+        if (i == shown - 1 && truncated) {
+            part = metrics.elidedText(text.mid(line.start).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                                      Qt::ElideRight, rect.width);
+        } else if (metrics.horizontalAdvance(part) > rect.width + 0.5) {
+            part = metrics.elidedText(part, Qt::ElideRight, rect.width);
+        }
+        const double w = metrics.horizontalAdvance(part);
+        double x = rect.x;
+        if (alignment == TextAlignment::center) x = rect.x + (rect.width - w) / 2;
+        if (alignment == TextAlignment::right) x = rect.maxX() - w;
+        placed.push_back({part, {x, top + lineHeight * i + (lineHeight - metrics.height()) / 2}});
+    }
+    return placed;
+}
+
+void TextLayout::draw(QPainter& painter, const QString& text, const Font& font, Rect rect, TextAlignment alignment,
+                      int maxLines) {
+    const QFont qfont = font.qfont();
+    const double ascent = QFontMetricsF(qfont).ascent();
+    painter.setFont(qfont);
+    for (const auto& line : place(text, font, rect, alignment, maxLines)) {
+        painter.drawText(QPointF(line.topLeft.x, line.topLeft.y + ascent), line.text);
+    }
+}
+
+void TextBlock::draw(QPainter& painter, const QString& text, const Font& font, Rect rect, TextAlignment alignment,
+                     int maxLines) {
+    if (text != text_ || !(font == font_) || rect.size() != rect_.size() || alignment != alignment_ || maxLines != maxLines_) {
+        text_ = text;
+        font_ = font;
+        rect_ = rect;
+        alignment_ = alignment;
+        maxLines_ = maxLines;
+        lines_.clear();
+        for (const auto& line : TextLayout::place(text, font, {0, 0, rect.width, rect.height}, alignment, maxLines)) {
+            QStaticText prepared(line.text);
+            prepared.setTextFormat(Qt::PlainText);
+            prepared.setPerformanceHint(QStaticText::AggressiveCaching);
+            lines_.emplace_back(QPointF(line.topLeft.x, line.topLeft.y), std::move(prepared));
+        }
+    }
+    painter.setFont(font.qfont());
+    for (const auto& [offset, line] : lines_) painter.drawStaticText(QPointF(rect.x, rect.y) + offset, line);
+}
+
+}  // namespace ui

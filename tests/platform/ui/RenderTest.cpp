@@ -1,0 +1,110 @@
+// The renderer drawing to an image at device-pixel ratio 2; pixels checked where the layer
+// attributes put them.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "platform/ui/Renderer.h"
+#include "platform/ui/View.h"
+
+using namespace ui;
+
+namespace {
+QColor at(const QImage& image, double x, double y) {
+    return image.pixelColor(static_cast<int>(x * 2), static_cast<int>(y * 2));
+}
+
+bool near(const QColor& c, const QColor& expected, int tolerance = 12) {
+    return std::abs(c.red() - expected.red()) <= tolerance && std::abs(c.green() - expected.green()) <= tolerance &&
+           std::abs(c.blue() - expected.blue()) <= tolerance;
+}
+
+struct Scene {
+    std::shared_ptr<View> root = std::make_shared<View>(Rect{0, 0, 200, 200});
+    std::shared_ptr<View> card = std::make_shared<View>(Rect{40, 40, 120, 80});
+    std::shared_ptr<View> overflow = std::make_shared<View>(Rect{-20, 30, 40, 20});
+    Scene() {
+        root->setBackgroundColor(Color::white());
+        card->setBackgroundColor(Color::rgb(0x007AFF));
+        card->setCornerRadius(20);
+        card->setBorderWidth(4);
+        card->setBorderColor(Color::rgb(0xFF0000));
+        card->setShadowColor(Color::black());
+        card->setShadowOpacity(0.5f);
+        card->setShadowOffset({0, 10});
+        card->setShadowRadius(6);
+        overflow->setBackgroundColor(Color::rgb(0x00FF00));
+        root->addSubview(card);
+        card->addSubview(overflow);
+    }
+};
+}  // namespace
+
+TEST(Render, RoundedCornerBorderAndShadowLandWhereExpected) {
+    Scene scene;
+    Renderer renderer;
+    const QImage image = renderer.renderToImage(*scene.root, {200, 200}, 2);
+    ASSERT_EQ(image.size(), QSize(400, 400));
+    EXPECT_EQ(image.devicePixelRatio(), 2);
+
+    EXPECT_TRUE(near(at(image, 41, 41), Qt::white)) << "the rounded corner leaves the background";
+    EXPECT_TRUE(near(at(image, 100, 80), QColor(0x00, 0x7A, 0xFF))) << "the card's own colour inside";
+    EXPECT_TRUE(near(at(image, 41.5, 80), QColor(0xFF, 0, 0))) << "the border along the left edge";
+    EXPECT_TRUE(near(at(image, 100, 41), QColor(0xFF, 0, 0))) << "and along the top";
+    EXPECT_TRUE(near(at(image, 100, 37), Qt::white)) << "no shadow above: it is offset downward";
+    const QColor below = at(image, 100, 124);
+    EXPECT_LT(below.red(), 200) << "the shadow under the card";
+    EXPECT_GT(below.red(), 40) << "a soft one, not solid black";
+    EXPECT_TRUE(near(at(image, 100, 150), Qt::white)) << "the shadow fades out";
+
+    // No clipping: the subview overflowing the card is drawn, and above the card's colour.
+    EXPECT_TRUE(near(at(image, 30, 80), QColor(0, 0xFF, 0)));
+    // The border is drawn above subviews.
+    EXPECT_TRUE(near(at(image, 41.5, 75), QColor(0xFF, 0, 0)));
+}
+
+TEST(Render, ClippingHidingAndAlpha) {
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> change;
+        Point point;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {"clipped to the rounded bounds", [](Scene& s) { s.card->setClipsToBounds(true); }, {30, 80}, Qt::white},
+        {"clipping keeps what is inside", [](Scene& s) { s.card->setClipsToBounds(true); }, {50, 80}, QColor(0, 0xFF, 0)},
+        {"hidden subview", [](Scene& s) { s.overflow->setHidden(true); }, {30, 80}, Qt::white},
+        {"half transparent card", [](Scene& s) { s.card->setAlpha(0.5); }, {100, 80}, QColor(0x80, 0xBC, 0xFF)},
+        {"scaled card",
+         [](Scene& s) { s.card->setTransform(AffineTransform::scale(0.5, 0.5)); }, {50, 80}, Qt::white},
+        {"only the top corners rounded",
+         [](Scene& s) { s.card->layer().setMaskedCorners(kMinXMinYCorner | kMaxXMinYCorner); }, {158.5, 118.5},
+         QColor(0xFF, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        c.change(scene);
+        Renderer renderer;
+        const QImage image = renderer.renderToImage(*scene.root, {200, 200}, 2);
+        const QColor pixel = at(image, c.point.x, c.point.y);
+        EXPECT_TRUE(near(pixel, c.expected)) << pixel.name().toStdString();
+    }
+}
+
+TEST(Render, ShadowsAndRoundedFillsArePreparedOncePerShape) {
+    auto root = std::make_shared<View>(Rect{0, 0, 400, 400});
+    for (int i = 0; i < 20; ++i) {
+        auto card = std::make_shared<View>(Rect{10.0 + i * 15, 10.0 + i * 15, 100, 60});
+        card->setBackgroundColor(Color::white());
+        card->setCornerRadius(16);
+        card->setShadowOpacity(0.2f);
+        card->setShadowOffset({0, 4});
+        card->setShadowRadius(12);
+        root->addSubview(card);
+    }
+    Renderer renderer;
+    renderer.renderToImage(*root, {400, 400}, 2);
+    renderer.renderToImage(*root, {400, 400}, 2);
+    EXPECT_EQ(renderer.cachedShapes(), 2u);  // one shadow, one rounded fill, for twenty cards
+}
