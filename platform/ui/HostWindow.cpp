@@ -94,23 +94,12 @@ void HostWindow::deliverTouch(Touch::Phase phase, Point p) {
     if (phase == Touch::Phase::began) {
         touched_ = root_->hitTest(root_->pointFromSuperview(p));
         if (!touched_) return;
-        touched_->touchesBegan(touch);
-        return;
+        gestures_.begin(touched_);
     }
     if (!touched_) return;
-    auto target = touched_;
-    switch (phase) {
-        case Touch::Phase::moved: target->touchesMoved(touch); break;
-        case Touch::Phase::ended:
-            touched_.reset();
-            target->touchesEnded(touch);
-            break;
-        case Touch::Phase::cancelled:
-            touched_.reset();
-            target->touchesCancelled(touch);
-            break;
-        case Touch::Phase::began: break;
-    }
+    if (phase == Touch::Phase::ended || phase == Touch::Phase::cancelled) touched_.reset();
+    // The recognizers of the touched view and its ancestors see the touch before the view.
+    gestures_.deliver(touch);
 }
 
 void HostWindow::deliverKey(const KeyPress& key) {
@@ -127,7 +116,14 @@ void HostWindow::deliverWheel(Point p, Point delta) {
     if (auto target = root_->hitTest(root_->pointFromSuperview(p))) target->wheel(delta);
 }
 
+bool HostWindow::deliverContextMenu(Point p) {
+    root_->layoutIfNeeded();
+    auto target = root_->hitTest(root_->pointFromSuperview(p));
+    return target && target->contextMenuRequested(p);
+}
+
 void HostWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) deliverContextMenu({event->position().x(), event->position().y()});
     if (event->button() != Qt::LeftButton) return;
     deliverTouch(Touch::Phase::began, {event->position().x(), event->position().y()});
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/ui/GestureDispatcher.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
 
@@ -43,6 +44,8 @@ public:
     void deliverKey(const KeyPress& key);
     void deliverText(const std::string& text);
     void deliverWheel(Point windowPoint, Point delta);
+    // A secondary click; returns whether a view showed a menu.
+    bool deliverContextMenu(Point windowPoint);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,6 +63,7 @@ private:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const;
     std::shared_ptr<View> root_;
     std::shared_ptr<View> touched_;
+    GestureDispatcher gestures_;
     Renderer renderer_;
     bool framePending_ = false;
     bool tickScheduled_ = false;

@@ -7,6 +7,47 @@
 
 namespace ui {
 
+double devicePixelRatio(const QPainter& painter) {
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
+DevicePixels::DevicePixels(QPainter& painter)
+    : painter_(painter), saved_(painter.worldTransform()), smooth_(painter.testRenderHint(QPainter::SmoothPixmapTransform)) {
+    // With smooth transformation on, the raster engine blends even an unscaled copy through its
+    // span fillers and thread pool instead of its direct blend, at several times the cost.
+    if (smooth_) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const double dpr = devicePixelRatio(painter);
+    painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+}
+
+DevicePixels::~DevicePixels() {
+    painter_.setWorldTransform(saved_);
+    if (smooth_) painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+}
+
+void DevicePixels::draw(const QImage& pixels, QPoint at, QRect except) {
+    const QRect whole(at, pixels.size());
+    // (QRect normalises an inverted rectangle when intersecting, so test emptiness first.)
+    const QRect hole = except.isEmpty() ? QRect() : except.intersected(whole);
+    if (hole.isEmpty()) {
+        painter_.drawImage(at, pixels);
+        return;
+    }
+    // Up to four bands around the hole, in the image's own coordinates.
+    const QRect h = hole.translated(-at);
+    const QRect bands[] = {
+        QRect(0, 0, pixels.width(), h.top()),
+        QRect(0, h.bottom() + 1, pixels.width(), pixels.height() - h.bottom() - 1),
+        QRect(0, h.top(), h.left(), h.height()),
+        QRect(h.right() + 1, h.top(), pixels.width() - h.right() - 1, h.height()),
+    };
+    for (const QRect& band : bands) {
+        if (!band.isEmpty()) painter_.drawImage(at + band.topLeft(), pixels, band);
+    }
+}
+
+void DevicePixels::fill(QRect area, const QColor& color) { painter_.fillRect(area, color); }
+
 Image::~Image() = default;
 
 std::shared_ptr<Image> Image::named(const std::string& name) {

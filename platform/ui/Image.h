@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,29 @@ private:
     RenderingMode mode_ = RenderingMode::automatic;
     mutable QImage cached_;
     mutable QColor cachedTint_;
+};
+
+// The painter's device pixels per point.
+double devicePixelRatio(const QPainter& painter);
+
+// Paints in whole device pixels while it lives: unscaled copies of prepared pixels and solid
+// fills, under the painter's clip and opacity; the painter's transform comes back afterwards.
+class DevicePixels {
+public:
+    explicit DevicePixels(QPainter& painter);
+    ~DevicePixels();
+    DevicePixels(const DevicePixels&) = delete;
+    DevicePixels& operator=(const DevicePixels&) = delete;
+
+    // Copies `pixels` (one pixel per device pixel) with its top-left corner at `at`, leaving out
+    // what falls inside `except`.
+    void draw(const QImage& pixels, QPoint at, QRect except = {});
+    void fill(QRect area, const QColor& color);
+
+private:
+    QPainter& painter_;
+    QTransform saved_;
+    bool smooth_;
 };
 
 }  // namespace ui

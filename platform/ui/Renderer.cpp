@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 
@@ -124,7 +125,6 @@ const QImage& Renderer::preparedShape(const ShadowKey& key, Rect b, double radiu
             dst[x] = qRgba(cr * a / 255, cg * a / 255, cb * a / 255, a);
         }
     }
-    tinted.setDevicePixelRatio(dpr);
     cachedBytes += tinted.sizeInBytes();
     while (cachedBytes > kShapeCacheBytes && !recent.empty()) {
         auto old = shadows.find(recent.back());
@@ -138,23 +138,49 @@ const QImage& Renderer::preparedShape(const ShadowKey& key, Rect b, double radiu
     return entry.first;
 }
 
-void Renderer::drawPrepared(QPainter& painter, const QImage& image, QRectF target) {
-    const QTransform& t = painter.worldTransform();
-    if (t.type() > QTransform::TxTranslate) {
+QPoint Renderer::devicePoint(QPainter& painter, QPointF p) {
+    const double dpr = devicePixelRatio(painter);
+    const QPointF mapped = painter.worldTransform().map(p);
+    return {static_cast<int>(std::lround(mapped.x() * dpr)), static_cast<int>(std::lround(mapped.y() * dpr))};
+}
+
+void Renderer::drawPrepared(QPainter& painter, const QImage& image, QRectF target, QRect except) {
+    if (painter.worldTransform().type() > QTransform::TxTranslate) {
         painter.drawImage(target, image);
         return;
     }
     // Moved only: copy the pixels at a whole-pixel position instead of resampling them.
-    const double dpr = image.devicePixelRatio();
-    const QPointF p = t.map(target.topLeft());
-    const QPointF snapped(std::round(p.x() * dpr) / dpr, std::round(p.y() * dpr) / dpr);
-    painter.save();
-    painter.resetTransform();
-    painter.drawImage(snapped, image);
-    painter.restore();
+    const QPoint at = devicePoint(painter, target.topLeft());
+    DevicePixels(painter).draw(image, at, except);
 }
 
-void Renderer::fillBackground(View& view, QPainter& painter, Rect b, const QColor& color) {
+QRect Renderer::solidArea(View& view, QPainter& painter, Rect b, const QColor& color) {
+    if (color.alpha() < 255 || painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter.worldTransform().type() > QTransform::TxTranslate) {
+        return {};
+    }
+    const double dpr = devicePixelRatio(painter);
+    // Whole device pixels at least one pixel inside the edges, so no antialiased edge is among them.
+    auto inside = [](double left, double top, double right, double bottom) {
+        const QRect r(QPoint(static_cast<int>(std::ceil(left)) + 1, static_cast<int>(std::ceil(top)) + 1),
+                      QPoint(static_cast<int>(std::floor(right)) - 2, static_cast<int>(std::floor(bottom)) - 2));
+        return r.isEmpty() ? QRect() : r;
+    };
+    const Layer& layer = view.layer();
+    if (layer.cornerRadius() <= 0) {
+        const QRectF d = painter.worldTransform().mapRect(QRectF(b.x, b.y, b.width, b.height));
+        return inside(d.left() * dpr, d.top() * dpr, d.right() * dpr, d.bottom() * dpr);
+    }
+    // The larger straight band of the rounded shape, in the prepared fill as fillBackground places it.
+    const double r = std::min(layer.cornerRadius(), std::min(b.width, b.height) / 2);
+    const bool tall = (b.width - 2 * r) * b.height >= b.width * (b.height - 2 * r);
+    const Rect band = tall ? Rect{r, 0, b.width - 2 * r, b.height} : Rect{0, r, b.width, b.height - 2 * r};
+    const QPoint at = devicePoint(painter, QPointF(b.x - 1, b.y - 1));
+    return inside(at.x() + (1 + band.x) * dpr, at.y() + (1 + band.y) * dpr, at.x() + (1 + band.maxX()) * dpr,
+                  at.y() + (1 + band.maxY()) * dpr);
+}
+
+void Renderer::fillBackground(View& view, QPainter& painter, Rect b, const QColor& color, QRect solid) {
     const Layer& layer = view.layer();
     const QTransform& t = painter.worldTransform();
     if (layer.cornerRadius() <= 0 || t.type() > QTransform::TxTranslate) {
@@ -166,13 +192,16 @@ void Renderer::fillBackground(View& view, QPainter& painter, Rect b, const QColo
         return;
     }
     // Rounded fills are drawn once per shape and colour, then copied: rasterising the curves
-    // every frame costs more than the copy.
-    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // every frame costs more than the copy. The solid middle is a plain fill, cheaper still.
+    const double dpr = devicePixelRatio(painter);
     const ShadowKey key{quantize(b.width), quantize(b.height), quantize(layer.cornerRadius()), layer.maskedCorners(),
                         -1, quantize(dpr), color.rgba()};
     const QImage& image = preparedShape(key, {0, 0, b.width, b.height}, layer.cornerRadius(), layer.maskedCorners(), 0,
-                                      dpr, color.rgba());
-    drawPrepared(painter, image, QRectF(b.x - 1, b.y - 1, b.width + 2, b.height + 2));
+                                        dpr, color.rgba());
+    const QPoint at = devicePoint(painter, QPointF(b.x - 1, b.y - 1));
+    DevicePixels device(painter);
+    device.draw(image, at, solid);
+    if (!solid.isEmpty()) device.fill(solid, color);
 }
 
 void Renderer::paintBorder(View& view, QPainter& painter, Rect b) {
@@ -184,7 +213,7 @@ void Renderer::paintBorder(View& view, QPainter& painter, Rect b) {
         painter.strokePath(inner, QPen(color, w));
         return;
     }
-    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double dpr = devicePixelRatio(painter);
     const ShadowKey key{quantize(b.width), quantize(b.height), quantize(layer.cornerRadius()), layer.maskedCorners(),
                         -2 - quantize(w), quantize(dpr), color.rgba()};
     const QImage& image = preparedShape(key, {0, 0, b.width, b.height}, layer.cornerRadius(), layer.maskedCorners(), 0,
@@ -192,12 +221,12 @@ void Renderer::paintBorder(View& view, QPainter& painter, Rect b) {
     drawPrepared(painter, image, QRectF(b.x - 1, b.y - 1, b.width + 2, b.height + 2));
 }
 
-void Renderer::paintShadow(View& view, QPainter& painter, Rect b) {
+void Renderer::paintShadow(View& view, QPainter& painter, Rect b, QRect covered) {
     const Layer& layer = view.layer();
     QColor color = layer.shadowColor()->resolved();
     color.setAlphaF(std::clamp(static_cast<float>(color.alphaF() * layer.shadowOpacity()), 0.0f, 1.0f));
     if (color.alpha() == 0) return;
-    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double dpr = devicePixelRatio(painter);
     const QTransform& t = painter.worldTransform();
     const double scale = std::max(0.01, std::sqrt(std::fabs(t.determinant()))) * dpr;
     const ShadowKey key{quantize(b.width), quantize(b.height), quantize(layer.cornerRadius()), layer.maskedCorners(),
@@ -206,8 +235,9 @@ void Renderer::paintShadow(View& view, QPainter& painter, Rect b) {
                                       layer.shadowRadius(), scale, color.rgba());
     const double pad = std::ceil(3 * layer.shadowRadius() / 2) + 1;
     const Size offset = layer.shadowOffset();
-    drawPrepared(painter, image, QRectF(b.x - pad + offset.width, b.y - pad + offset.height, b.width + 2 * pad,
-                                        b.height + 2 * pad));
+    drawPrepared(painter, image,
+                 QRectF(b.x - pad + offset.width, b.y - pad + offset.height, b.width + 2 * pad, b.height + 2 * pad),
+                 covered);
 }
 
 void Renderer::paint(View& view, QPainter& painter, double now) {
@@ -271,7 +301,7 @@ Rect Renderer::extent(View& view) {
 }
 
 void Renderer::paintGroup(View& view, QPainter& painter, double now, double opacity) {
-    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double dpr = devicePixelRatio(painter);
     const Rect e = extent(view);
     QRectF area = painter.worldTransform().mapRect(QRectF(e.x, e.y, e.width, e.height));
     const QRectF deviceArea(0, 0, painter.device()->width() / dpr, painter.device()->height() / dpr);
@@ -289,11 +319,11 @@ void Renderer::paintGroup(View& view, QPainter& painter, double now, double opac
         inner.setWorldTransform(painter.worldTransform() * QTransform::fromTranslate(-origin.x(), -origin.y()));
         paintContents(view, inner, now);
     }
-    painter.save();
-    painter.resetTransform();
-    painter.setOpacity(painter.opacity() * opacity);
-    painter.drawImage(origin, image);
-    painter.restore();
+    image.setDevicePixelRatio(1);
+    const double outer = painter.opacity();
+    painter.setOpacity(outer * opacity);
+    DevicePixels(painter).draw(image, pixels.topLeft());
+    painter.setOpacity(outer);
 }
 
 void Renderer::paintContents(View& view, QPainter& painter, double now) {
@@ -303,8 +333,12 @@ void Renderer::paintContents(View& view, QPainter& painter, double now) {
     const bool hasBackground = background && background->resolved().alpha() > 0;
     const bool hasBorder = layer.borderWidth() > 0 && layer.borderColor();
     auto path = [&] { return shape(b, layer.cornerRadius(), layer.maskedCorners()); };
-    if (layer.shadowOpacity() > 0 && layer.shadowColor() && (hasBackground || hasBorder)) paintShadow(view, painter, b);
-    if (hasBackground) fillBackground(view, painter, b, background->resolved());
+    // Device pixels the background covers completely: nothing under them needs drawing.
+    const QRect solid = hasBackground ? solidArea(view, painter, b, background->resolved()) : QRect();
+    if (layer.shadowOpacity() > 0 && layer.shadowColor() && (hasBackground || hasBorder)) {
+        paintShadow(view, painter, b, solid);
+    }
+    if (hasBackground) fillBackground(view, painter, b, background->resolved(), solid);
 
     const bool clips = layer.masksToBounds();
     if (clips) {

@@ -37,10 +37,17 @@ private:
     void paintGroup(View& view, QPainter& painter, double now, double opacity);
     static Rect extent(View& view);
     void paintSublayer(Layer& layer, QPainter& painter, double now);
-    void paintShadow(View& view, QPainter& painter, Rect bounds);
+    // `covered`: device pixels that an opaque background will paint over.
+    void paintShadow(View& view, QPainter& painter, Rect bounds, QRect covered);
     void paintBorder(View& view, QPainter& painter, Rect bounds);
-    void fillBackground(View& view, QPainter& painter, Rect bounds, const QColor& color);
-    static void drawPrepared(QPainter& painter, const QImage& image, QRectF target);
+    void fillBackground(View& view, QPainter& painter, Rect bounds, const QColor& color, QRect solid);
+    // The device pixels that an opaque background covers completely (empty when it is not opaque
+    // or not drawn as a copy).
+    static QRect solidArea(View& view, QPainter& painter, Rect bounds, const QColor& color);
+    // Where a point in the painter's coordinates falls, as a whole device pixel.
+    static QPoint devicePoint(QPainter& painter, QPointF p);
+    // Copies a prepared image to `target` (points), leaving out the device pixels in `except`.
+    static void drawPrepared(QPainter& painter, const QImage& image, QRectF target, QRect except = {});
 
     // A shape (blurred for a shadow) in its colour, keyed by everything that changes its pixels.
     using ShadowKey = std::tuple<long, long, long, unsigned, long, long, unsigned>;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/ui/Image.h"
+
 namespace ui {
 namespace {
 
@@ -104,15 +106,66 @@ void TextBlock::draw(QPainter& painter, const QString& text, const Font& font, R
         alignment_ = alignment;
         maxLines_ = maxLines;
         lines_.clear();
+        pixels_ = QImage();
+        const QFont qfont = font.qfont();
         for (const auto& line : TextLayout::place(text, font, {0, 0, rect.width, rect.height}, alignment, maxLines)) {
             QStaticText prepared(line.text);
             prepared.setTextFormat(Qt::PlainText);
             prepared.setPerformanceHint(QStaticText::AggressiveCaching);
+            // Laid out in its own font now, so that its size is known before it is first drawn.
+            prepared.prepare(QTransform(), qfont);
             lines_.emplace_back(QPointF(line.topLeft.x, line.topLeft.y), std::move(prepared));
         }
     }
-    painter.setFont(font.qfont());
-    for (const auto& [offset, line] : lines_) painter.drawStaticText(QPointF(rect.x, rect.y) + offset, line);
+    if (lines_.empty()) return;
+    const QTransform& t = painter.worldTransform();
+    if (t.type() > QTransform::TxTranslate || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        painter.setFont(font.qfont());
+        drawLines(painter, QPointF(rect.x, rect.y));
+        return;
+    }
+    // Blending glyph masks into the frame costs several times a copy of the same pixels, so the
+    // lines are drawn once and copied while nothing that shapes them changes. The block's origin
+    // goes to a whole device pixel, as the copy needs.
+    const QColor color = painter.pen().color();
+    const double dpr = devicePixelRatio(painter);
+    if (pixels_.isNull() || color != pixelsColor_ || dpr != pixelsDpr_) prepare(color, dpr);
+    const QPointF origin = t.map(QPointF(rect.x, rect.y));
+    const QPoint at(static_cast<int>(std::lround(origin.x() * dpr)) + pixelsOffset_.x(),
+                    static_cast<int>(std::lround(origin.y() * dpr)) + pixelsOffset_.y());
+    DevicePixels(painter).draw(pixels_, at);
+}
+
+void TextBlock::drawLines(QPainter& painter, QPointF origin) const {
+    for (const auto& [offset, line] : lines_) painter.drawStaticText(origin + offset, line);
+}
+
+void TextBlock::prepare(const QColor& color, double dpr) {
+    const QFont qfont = font_.qfont();
+    const QFontMetricsF metrics(qfont);
+    // Glyphs may reach past their advances (overhangs, accents): take their drawn bounds too.
+    QRectF ink;
+    for (const auto& [offset, line] : lines_) {
+        const QRectF box(offset, line.size());
+        ink = ink.united(box).united(metrics.boundingRect(line.text()).translated(offset.x(), offset.y() + metrics.ascent()));
+    }
+    const QPoint topLeft(static_cast<int>(std::floor(ink.left() * dpr)) - 2, static_cast<int>(std::floor(ink.top() * dpr)) - 2);
+    const QPoint bottomRight(static_cast<int>(std::ceil(ink.right() * dpr)) + 2, static_cast<int>(std::ceil(ink.bottom() * dpr)) + 2);
+    QImage pixels(QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()), QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::transparent);
+    pixels.setDevicePixelRatio(dpr);
+    {
+        QPainter p(&pixels);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        p.setPen(color);
+        p.setFont(qfont);
+        drawLines(p, QPointF(-topLeft.x() / dpr, -topLeft.y() / dpr));
+    }
+    pixels.setDevicePixelRatio(1);
+    pixels_ = std::move(pixels);
+    pixelsOffset_ = topLeft;
+    pixelsColor_ = color;
+    pixelsDpr_ = dpr;
 }
 
 }  // namespace ui

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QColor>
+#include <QImage>
+#include <QPoint>
 #include <QStaticText>
 #include <QString>
 #include <string>
@@ -35,17 +38,29 @@ public:
 };
 
 // The lines of one label kept ready to draw; laid out again only when what shapes them changes.
+// Drawn without scaling or rotation, the lines are kept as pixels in the pen's colour and copied.
 class TextBlock {
 public:
+    // Draws in the painter's pen colour.
     void draw(QPainter& painter, const QString& text, const Font& font, Rect rect, TextAlignment alignment, int maxLines);
 
 private:
+    void drawLines(QPainter& painter, QPointF origin) const;
+    // Renders the lines into `pixels_` at `dpr` in `color`.
+    void prepare(const QColor& color, double dpr);
+
     QString text_;
     Font font_;
     Rect rect_{0, 0, -1, -1};
     TextAlignment alignment_ = TextAlignment::natural;
     int maxLines_ = -1;
     std::vector<std::pair<QPointF, QStaticText>> lines_;
+    // The lines' pixels, with their top-left corner at `pixelsOffset_` device pixels from the
+    // block's origin; valid for the layout above and the colour and ratio below.
+    QImage pixels_;
+    QPoint pixelsOffset_;
+    QColor pixelsColor_;
+    double pixelsDpr_ = 0;
 };
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include "platform/core/MainQueue.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Constraint.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/LayoutEngine.h"
 
 namespace ui {
@@ -42,6 +43,7 @@ View::~View() {
     for (Constraint* c : std::vector<Constraint*>(referencedBy_)) c->setActive(false);
     for (auto& c : std::vector<std::shared_ptr<Constraint>>(constraints_)) c->setActive(false);
     for (auto& sub : subviews_) sub->superview_ = nullptr;
+    for (auto& g : gestureRecognizers_) g->attach(nullptr);
 }
 
 Rect View::frame() const {
@@ -421,6 +423,25 @@ bool View::keyPressed(const KeyPress&) { return false; }
 void View::insertText(const std::string&) {}
 void View::wheel(Point delta) {
     if (superview_) superview_->wheel(delta);
+}
+
+bool View::contextMenuRequested(Point windowPoint) {
+    return superview_ != nullptr && superview_->contextMenuRequested(windowPoint);
+}
+
+void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer) {
+    if (!recognizer || recognizer->view() == this) return;
+    if (View* old = recognizer->view()) old->removeGestureRecognizer(*recognizer);
+    recognizer->attach(this);
+    gestureRecognizers_.push_back(std::move(recognizer));
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer& recognizer) {
+    auto it = std::find_if(gestureRecognizers_.begin(), gestureRecognizers_.end(),
+                           [&](const auto& g) { return g.get() == &recognizer; });
+    if (it == gestureRecognizers_.end()) return;
+    (*it)->attach(nullptr);
+    gestureRecognizers_.erase(it);
 }
 
 // Layout.

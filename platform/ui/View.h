@@ -18,6 +18,7 @@ namespace ui {
 
 class Constraint;
 class ViewHost;
+class GestureRecognizer;
 
 enum AutoresizingMask : unsigned {
     kAutoresizingNone = 0,
@@ -154,6 +155,14 @@ public:
     virtual bool keyPressed(const KeyPress& key);
     virtual void insertText(const std::string& text);
     virtual void wheel(Point delta);
+    // A secondary click (desktop) at a window point; unhandled requests go to the superview.
+    // Returns whether a view showed a menu.
+    virtual bool contextMenuRequested(Point windowPoint);
+
+    // Recognizers that see this view's touches (and its subviews') before the views do.
+    void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
+    void removeGestureRecognizer(const GestureRecognizer& recognizer);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
 
     // Layout.
     bool translatesAutoresizingMaskIntoConstraints() const { return autoresizingToConstraints_; }
@@ -232,6 +241,7 @@ private:
     std::vector<Constraint*> referencedBy_;
     // Set by the layout engine: the width it last gave a view whose height depends on it.
     double layoutWidth_ = -1;
+    std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
 };
 
 // What the window offers the tree it shows.

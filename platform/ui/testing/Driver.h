@@ -8,6 +8,13 @@
 
 #include "platform/ui/Event.h"
 #include "platform/ui/HostWindow.h"
+#include "platform/ui/IndexPath.h"
+
+namespace ui {
+class AlertController;
+class TableView;
+class ViewController;
+}  // namespace ui
 
 namespace ui::testing {
 
@@ -61,6 +68,23 @@ public:
     std::string dump();
 
     static Point centerOf(const View& view);
+
+    // Controllers of the key window: the one on top (the last presented, then into the shown
+    // tab and the top of a navigation stack), the alert on top or null, a tap on the alert's
+    // button with the title (false when there is none), and clock steps until no
+    // presentation, dismissal, push or pop is running.
+    std::shared_ptr<ViewController> topViewController();
+    std::shared_ptr<AlertController> topAlert();
+    bool tapAlertAction(std::string_view title);
+    void finishTransitions();
+
+    // Lists and scroll views: press at `from`, drag by `translation` and lift while moving at
+    // `velocity` (points per second), or, with `holdSeconds`, after holding still that long.
+    void fling(Point from, Point translation, Point velocity, double holdSeconds = 0);
+    // A leftward drag of `distance` points across a loaded row, lifted after holding still.
+    void swipeRow(const TableView& table, IndexPath row, double distance);
+    // A secondary click at a window point (the desktop's context menu).
+    void contextClick(Point windowPoint);
 
 private:
     void mouse(QEvent::Type type, Point p);

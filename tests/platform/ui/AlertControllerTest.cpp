@@ -1,0 +1,233 @@
+// Alerts and action sheets in a real window: arrangement and order of the buttons, closing
+// before the handler runs, the keyboard, text fields, the popover form and the photo prompt.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/testing/RunLoop.h"
+#include "platform/media/PhotoLibrary.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/PhotoLibraryPrompt.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/Driver.h"
+
+using namespace ui;
+using Style = AlertAction::Style;
+using Titles = std::vector<std::string>;
+
+namespace {
+
+struct Screen {
+    explicit Screen(Size size = {HostWindow::kDefaultWidth, HostWindow::kDefaultHeight}) : driver(size) {
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        driver.runUntilIdle();
+    }
+    std::shared_ptr<AlertController> present(const std::shared_ptr<AlertController>& alert) {
+        root->presentViewController(alert, true);
+        driver.finishTransitions();
+        return alert;
+    }
+    ui::testing::Driver driver;
+    std::shared_ptr<Window> window = Window::make(&driver.window());
+    std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
+};
+
+Titles shownTitles(const AlertController& alert) {
+    Titles titles;
+    for (const auto& b : alert.actionButtons()) titles.push_back(b->currentTitle());
+    return titles;
+}
+
+}  // namespace
+
+TEST(AlertLayout, ArrangesActionsAsTheMobileAlertDoes) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, Style>> actions;
+        bool sideBySide;
+        Titles shown;
+    };
+    const Case cases[] = {
+        {"default then cancel", {{"Create", Style::normal}, {"Cancel", Style::cancel}}, true, {"Cancel", "Create"}},
+        {"destructive then cancel", {{"Delete", Style::destructive}, {"Cancel", Style::cancel}}, true, {"Cancel", "Delete"}},
+        {"two defaults", {{"Try Again", Style::normal}, {"Send Mail", Style::normal}}, true, {"Try Again", "Send Mail"}},
+        {"three, cancel first",
+         {{"Cancel", Style::cancel}, {"Rename Collection", Style::normal}, {"Delete Collection", Style::destructive}},
+         false,
+         {"Rename Collection", "Delete Collection", "Cancel"}},
+        {"two too long to share a row",
+         {{"Cancel", Style::cancel}, {"Go to the Photo Library Settings", Style::normal}},
+         false,
+         {"Go to the Photo Library Settings", "Cancel"}},
+        {"one", {{"OK", Style::normal}}, false, {"OK"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s;
+        auto alert = AlertController::make("Title", "A message that is long enough to wrap onto a second line.",
+                                           AlertController::Style::alert);
+        Titles added;
+        for (const auto& [title, style] : c.actions) {
+            alert->addAction(AlertAction::make(title, style));
+            added.push_back(title);
+        }
+        s.present(alert);
+        EXPECT_EQ(alert->actionTitles(), added);
+        EXPECT_EQ(shownTitles(*alert), c.shown);
+        EXPECT_EQ(alert->actionsSideBySide(), c.sideBySide);
+        const Rect card = alert->card()->frame();
+        EXPECT_EQ(card.width, AlertController::kAlertWidth);
+        EXPECT_DOUBLE_EQ(card.midX(), HostWindow::kDefaultWidth / 2);
+        EXPECT_DOUBLE_EQ(card.midY(), HostWindow::kDefaultHeight / 2);
+        const auto buttons = alert->actionButtons();
+        const Rect first = buttons.front()->frame(), last = buttons.back()->frame();
+        EXPECT_DOUBLE_EQ(last.maxY(), card.height);
+        if (c.sideBySide) {
+            EXPECT_EQ(first.y, last.y);
+            EXPECT_LT(first.x, last.x);
+        } else {
+            EXPECT_EQ(first.width, AlertController::kAlertWidth);
+        }
+    }
+}
+
+TEST(AlertLayout, WithoutTitleOrMessageTheButtonsStartAtTheTop) {
+    Screen s;
+    auto alert = AlertController::make(std::nullopt, std::nullopt, AlertController::Style::alert);
+    alert->addAction(AlertAction::make("Rename Collection", Style::normal));
+    alert->addAction(AlertAction::make("Cancel", Style::cancel));
+    s.present(alert);
+    EXPECT_EQ(s.driver.find("alertTitle"), nullptr);
+    EXPECT_EQ(s.driver.find("alertMessage"), nullptr);
+    EXPECT_EQ(alert->actionButtons().front()->frame().y, 0);
+    s.driver.savePng("gallery-alert-untitled");
+}
+
+TEST(AlertActions, CloseTheAlertBeforeTheHandlerRuns) {
+    Screen s;
+    auto alert = AlertController::make("New Collection", "Enter a name for your collection", AlertController::Style::alert);
+    alert->addTextField([](TextField& field) {
+        field.setPlaceholder("Collection name");
+        field.setAutocapitalizationType(Autocapitalization::words);
+    });
+    bool alertGoneInHandler = false;
+    std::string typed;
+    int runs = 0;
+    alert->addAction(AlertAction::make("Create", Style::normal, [&](AlertAction&) {
+        ++runs;
+        alertGoneInHandler = s.root->presentedViewController() == nullptr;
+        typed = alert->textFields().front()->text();
+    }));
+    alert->addAction(AlertAction::make("Cancel", Style::cancel));
+    s.present(alert);
+    EXPECT_EQ(s.driver.topAlert(), alert);
+    EXPECT_EQ(alert->textFields().front()->autocapitalizationType(), Autocapitalization::words);
+    // The first field takes the keyboard when the alert appears.
+    s.driver.type("Trips");
+    s.driver.savePng("gallery-alert");
+    ASSERT_TRUE(s.driver.tapAlertAction("Create"));
+    // A second tap while the alert closes changes nothing.
+    s.driver.tapAlertAction("Create");
+    EXPECT_EQ(runs, 0);
+    s.driver.finishTransitions();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(alertGoneInHandler);
+    EXPECT_EQ(typed, "Trips");
+    EXPECT_EQ(s.driver.topAlert(), nullptr);
+}
+
+TEST(AlertActions, EscapeCancelsAndReturnChoosesTheDefault) {
+    struct Case {
+        const char* name;
+        KeyPress::Key key;
+        bool withField;
+        std::string ran;
+    };
+    const Case cases[] = {
+        {"escape", KeyPress::Key::escape, false, "Cancel"},
+        {"return", KeyPress::Key::returnKey, false, "Update"},
+        {"return in the field", KeyPress::Key::returnKey, true, "Update"},
+        {"escape in the field", KeyPress::Key::escape, true, "Cancel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s;
+        std::string ran;
+        auto alert = AlertController::make("Update Available", std::nullopt, AlertController::Style::alert);
+        if (c.withField) alert->addTextField();
+        auto record = [&](AlertAction& a) { ran = a.title(); };
+        alert->addAction(AlertAction::make("Cancel", Style::cancel, record));
+        alert->addAction(AlertAction::make("Update", Style::normal, record));
+        s.present(alert);
+        s.driver.key(c.key);
+        s.driver.finishTransitions();
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(s.driver.topAlert(), nullptr);
+    }
+}
+
+TEST(ActionSheet, KeepsCancelApartAtTheBottomAndFloatsAtItsSourceOnLargeWindows) {
+    auto makeSheet = [] {
+        auto sheet = AlertController::make("Select Mail App", "Please select an email app to send the message.",
+                                           AlertController::Style::actionSheet);
+        sheet->addAction(AlertAction::make("Cancel", Style::cancel));
+        sheet->addAction(AlertAction::make("Gmail", Style::normal));
+        sheet->addAction(AlertAction::make("Default Mail", Style::normal));
+        return sheet;
+    };
+    {
+        Screen phone;
+        auto sheet = phone.present(makeSheet());
+        EXPECT_EQ(shownTitles(*sheet), (Titles{"Gmail", "Default Mail", "Cancel"}));
+        const Rect cancel = phone.driver.findText("Cancel")->convertRect(phone.driver.findText("Cancel")->bounds(), nullptr);
+        EXPECT_DOUBLE_EQ(cancel.maxY(), HostWindow::kDefaultHeight - Window::kPhoneSafeArea.bottom);
+        EXPECT_GT(cancel.y, sheet->card()->frame().maxY());
+        EXPECT_FALSE(sheet->isPopover());
+        phone.driver.savePng("gallery-action-sheet");
+        // A tap on the dimmed backdrop is the cancel action.
+        phone.driver.tapAt({HostWindow::kDefaultWidth / 2, 100});
+        phone.driver.finishTransitions();
+        EXPECT_EQ(phone.driver.topAlert(), nullptr);
+    }
+    {
+        Screen tablet({1024, 768});
+        auto sheet = makeSheet();
+        auto source = tablet.root->view();
+        sheet->setPopoverSource(source, {source->bounds().midX(), source->bounds().midY(), 0, 0});
+        tablet.present(sheet);
+        EXPECT_TRUE(sheet->isPopover());
+        EXPECT_EQ(shownTitles(*sheet), (Titles{"Gmail", "Default Mail"}));
+        const Rect card = sheet->card()->frame();
+        EXPECT_EQ(card.width, AlertController::kSheetPopoverWidth);
+        EXPECT_DOUBLE_EQ(card.midX(), 512);
+        EXPECT_DOUBLE_EQ(card.midY(), 384);
+    }
+}
+
+TEST(PhotoLibraryPrompt, AsksWithASystemAlertAndRecordsTheAnswer) {
+    for (const std::string answer : {"Allow", "Don't Allow"}) {
+        SCOPED_TRACE(answer);
+        auto& library = media::PhotoLibrary::shared();
+        library.setAuthorizationStatus(media::PhotoAuthorizationStatus::notDetermined);
+        Screen s;
+        installPhotoLibraryPrompt();
+        std::optional<media::PhotoAuthorizationStatus> heard;
+        library.requestAuthorization(media::PhotoAccessLevel::addOnly, [&](auto status) { heard = status; });
+        s.driver.finishTransitions();
+        auto alert = s.driver.topAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->alertTitle(), "“Keepsake” Would Like to Add to your Photos");
+        EXPECT_EQ(alert->actionTitles(), (Titles{"Don't Allow", "Allow"}));
+        ASSERT_TRUE(s.driver.tapAlertAction(answer));
+        s.driver.finishTransitions();
+        ASSERT_TRUE(core::testing::RunLoop::current().waitUntil([&] { return heard.has_value(); }));
+        const auto expected = answer == "Allow" ? media::PhotoAuthorizationStatus::authorized
+                                                : media::PhotoAuthorizationStatus::denied;
+        EXPECT_EQ(*heard, expected);
+        EXPECT_EQ(library.authorizationStatus(), expected);
+    }
+}
