@@ -13,7 +13,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void setupBanner();
+    virtual void setupBanner();
 
     // Makes "BannerVC" and its outlet known to storyboards; screens derive their entries from it.
     static void registerClass();

@@ -66,7 +66,7 @@ AlertAction::AlertAction(std::string title, Style style, Handler handler)
 
 std::shared_ptr<AlertController> AlertController::make(std::optional<std::string> title,
                                                        std::optional<std::string> message, Style style) {
-    return std::make_shared<AlertController>(std::move(title), std::move(message), style);
+    return ViewController::make<AlertController>(std::move(title), std::move(message), style);
 }
 
 AlertController::AlertController(std::optional<std::string> title, std::optional<std::string> message, Style style)
@@ -316,15 +316,16 @@ void AlertController::layoutAlert(Size size) {
     std::stable_sort(buttons_.begin(), buttons_.end(), [&](const auto& l, const auto& r) {
         return std::find(order.begin(), order.end(), l.first) < std::find(order.begin(), order.end(), r.first);
     });
+    // A line parts the buttons from what is above them, so none runs along the top edge.
     if (sideBySide_) {
-        hairline(*card_, {0, y, width, kHairline});
+        if (y > 0) hairline(*card_, {0, y, width, kHairline});
         buttons_[0].second->setFrame({0, y, half, kAlertButtonHeight});
         buttons_[1].second->setFrame({half, y, half, kAlertButtonHeight});
         hairline(*card_, {half, y, kHairline, kAlertButtonHeight});
         y += kAlertButtonHeight;
     } else {
         for (const auto& [action, button] : buttons_) {
-            hairline(*card_, {0, y, width, kHairline});
+            if (y > 0) hairline(*card_, {0, y, width, kHairline});
             button->setFrame({0, y, width, kAlertButtonHeight});
             y += kAlertButtonHeight;
         }

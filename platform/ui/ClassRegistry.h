@@ -142,7 +142,7 @@ public:
         ClassInfo& info = add(name, base);
         info.controllerClass = true;
         if constexpr (std::is_default_constructible_v<C>) {
-            info.makeController = [] { return std::make_shared<C>(); };
+            info.makeController = [] { return std::static_pointer_cast<ViewController>(ViewController::make<C>()); };
         }
         info.isInstance = [](const OutletOwner& owner) { return owner.as<C>() != nullptr; };
         return ClassBuilder<C>(info);

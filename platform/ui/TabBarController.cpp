@@ -13,7 +13,7 @@ constexpr double kTitleSize = 10;
 Color barColor() { return Color::dynamic(Color::rgb(0xF9F9F9, 0.94), Color::rgb(0x161616, 0.94)); }
 Color barLineColor() { return Color::dynamic(Color::rgb(0x000000, 0.3), Color::rgb(0xFFFFFF, 0.15)); }
 
-// One tab: its symbol above its title; the pieces let touches through to the button.
+// One tab: its symbol above its title; its symbol and title let touches through to the button.
 class TabButton : public Control {
 public:
     explicit TabButton(const TabBarItem& item) {

@@ -20,8 +20,6 @@ public:
     // Makes one button per item; the buttons are named "tab:<title>".
     void setItems(const std::vector<TabBarItem>& items);
     void setSelectedIndex(int index);
-    int selectedIndex() const { return selected_; }
-    const std::vector<std::shared_ptr<Control>>& buttons() const { return buttons_; }
     void layoutSubviews() override;
 
 private:

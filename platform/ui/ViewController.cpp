@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Console.h"
+#include "platform/core/MainQueue.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/HostWindow.h"
 #include "platform/ui/NavigationController.h"
@@ -20,6 +21,14 @@ Rect insetRect(Rect r, EdgeInsets e) {
 }  // namespace
 
 ViewController::ViewController() = default;
+
+void ViewController::destroyOnMainThread(ViewController* controller) {
+    if (core::MainQueue::isMainThread()) {
+        delete controller;
+    } else {
+        core::MainQueue::async([controller] { delete controller; });
+    }
+}
 
 ViewController::~ViewController() {
     for (auto& child : children_) child->parent_.reset();

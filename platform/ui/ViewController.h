@@ -39,6 +39,12 @@ public:
 
     ViewController();
     virtual ~ViewController();
+    // Makes a controller whose last release, should it happen on another thread, is carried
+    // over to the main thread, where its views may be torn down.
+    template <class T = ViewController, class... Args>
+    static std::shared_ptr<T> make(Args&&... args) {
+        return std::shared_ptr<T>(new T(std::forward<Args>(args)...), [](T* controller) { destroyOnMainThread(controller); });
+    }
     ViewController(const ViewController&) = delete;
     ViewController& operator=(const ViewController&) = delete;
 
@@ -124,6 +130,7 @@ protected:
 
 private:
     friend class Window;
+    static void destroyOnMainThread(ViewController* controller);
     enum class Appearance { hidden, appearing, shown, disappearing };
     ViewController* presentationRoot();
     // Takes the controllers presented above this one off the screen at once.

@@ -239,10 +239,10 @@ void ViewTreeBuilder::addPrototypes(View& table, const ClassInfo& info, const st
     const ClassInfo* tableClass = &info;
     while (!tableClass->acceptPrototype) tableClass = tableClass->base;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const json spec = list[i];
+        const json description = list[i];
         const std::string where = path + "/" + std::to_string(i);
-        const std::string reuse = text(spec, "reuseIdentifier");
-        const std::string className = spec.contains("class") ? text(spec, "class") : "TableViewCell";
+        const std::string reuse = text(description, "reuseIdentifier");
+        const std::string className = description.contains("class") ? text(description, "class") : "TableViewCell";
         const ClassInfo* cellClass = ClassRegistry::shared().find(className);
         if (reuse.empty()) fault(name, "a prototype cell needs a reuseIdentifier", where);
         if (cellClass == nullptr || !cellClass->makeView) {
@@ -251,7 +251,7 @@ void ViewTreeBuilder::addPrototypes(View& table, const ClassInfo& info, const st
         }
         const std::string place = place_;
         // Each cell is built afresh from its prototype; the cell owns its outlets and actions.
-        auto make = [place, spec, where, cellClass, reuse](std::vector<std::string>* faults) -> std::shared_ptr<TableViewCell> {
+        auto make = [place, description, where, cellClass, reuse](std::vector<std::string>* faults) -> std::shared_ptr<TableViewCell> {
             auto cell = std::dynamic_pointer_cast<TableViewCell>(cellClass->makeView(reuse));
             if (!cell) {
                 if (faults) faults->push_back(place + ": class " + cellClass->name + " is not a cell at " + where + "/class");
@@ -259,14 +259,14 @@ void ViewTreeBuilder::addPrototypes(View& table, const ClassInfo& info, const st
             }
             ViewTreeBuilder inner(place + ", cell \"" + reuse + "\"", cellClass, OutletOwner{nullptr, cell.get()});
             inner.ids_["contentView"] = cell->contentViewHandle();
-            if (auto props = spec.find("properties"); props != spec.end())
+            if (auto props = description.find("properties"); props != description.end())
                 inner.setProperties(*cell, *cellClass, reuse, *props, where + "/properties");
-            const json content = spec.value("content", json::array());
+            const json content = description.value("content", json::array());
             for (std::size_t k = 0; k < content.size(); ++k) {
                 if (auto v = inner.build(content[k], where + "/content/" + std::to_string(k))) cell->contentView().addSubview(v);
             }
-            for (const auto& c : spec.value("constraints", json::array())) inner.constraints_.push_back({c, where + "/constraints"});
-            inner.connectOutlets(spec.value("outlets", json::object()), where + "/outlets");
+            for (const auto& c : description.value("constraints", json::array())) inner.constraints_.push_back({c, where + "/constraints"});
+            inner.connectOutlets(description.value("outlets", json::object()), where + "/outlets");
             inner.finish();
             if (faults) faults->insert(faults->end(), inner.faults_.begin(), inner.faults_.end());
             return cell;
@@ -322,8 +322,8 @@ void ViewTreeBuilder::connectOutlets(const json& outlets, const std::string& pat
 
 void ViewTreeBuilder::finish() {
     std::vector<std::shared_ptr<Constraint>> batch;
-    for (const auto& [spec, path] : constraints_) {
-        const std::string first = text(spec, "first");
+    for (const auto& [description, path] : constraints_) {
+        const std::string first = text(description, "first");
         const auto dot = first.find('.');
         const std::string firstId = first.substr(0, dot);
         const auto firstAttr = dot == std::string::npos ? std::nullopt : attributeNamed(first.substr(dot + 1));
@@ -334,7 +334,7 @@ void ViewTreeBuilder::finish() {
         View* a = resolve(firstId, firstId, path + "/first");
         View* b = nullptr;
         Attribute secondAttr = Attribute::none;
-        const std::string second = text(spec, "second");
+        const std::string second = text(description, "second");
         if (!second.empty()) {
             const auto d = second.find('.');
             const auto attr = d == std::string::npos ? std::nullopt : attributeNamed(second.substr(d + 1));
@@ -347,7 +347,7 @@ void ViewTreeBuilder::finish() {
             if (b == nullptr) continue;
         }
         if (a == nullptr) continue;
-        const std::string relation = spec.contains("relation") ? text(spec, "relation") : "==";
+        const std::string relation = description.contains("relation") ? text(description, "relation") : "==";
         Relation r = Relation::equal;
         if (relation == "<=") {
             r = Relation::lessOrEqual;
@@ -357,9 +357,9 @@ void ViewTreeBuilder::finish() {
             fault(firstId, "a relation is \"==\", \"<=\" or \">=\"", path + "/relation");
             continue;
         }
-        const double multiplier = spec.value("multiplier", b ? 1.0 : 0.0);
-        auto c = std::make_shared<Constraint>(a, *firstAttr, r, b, secondAttr, multiplier, spec.value("constant", 0.0));
-        c->setPriority(spec.value("priority", static_cast<double>(Constraint::kRequired)));
+        const double multiplier = description.value("multiplier", b ? 1.0 : 0.0);
+        auto c = std::make_shared<Constraint>(a, *firstAttr, r, b, secondAttr, multiplier, description.value("constant", 0.0));
+        c->setPriority(description.value("priority", static_cast<double>(Constraint::kRequired)));
         batch.push_back(std::move(c));
     }
     if (owner_.controller || owner_.view) Constraint::activate(batch);

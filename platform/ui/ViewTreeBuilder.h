@@ -37,7 +37,7 @@ public:
 
 private:
     struct PendingConstraint {
-        nlohmann::json spec;
+        nlohmann::json description;
         std::string path;
     };
     struct PendingAction {

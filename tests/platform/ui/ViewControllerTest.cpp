@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "platform/core/MainQueue.h"
 #include "platform/core/testing/ConsoleCapture.h"
+#include "platform/core/testing/RunLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
@@ -289,4 +293,36 @@ TEST(NavigationController, PopsByADragFromTheLeadingEdge) {
         EXPECT_EQ(nav->topViewController()->view()->transform(), AffineTransform::identity());
         EXPECT_EQ(nav->view()->subviews().back(), nav->topViewController()->view());
     }
+}
+
+TEST(TabBarController, ChoosingTheShownTabAgainTakesItsStackBackToTheRoot) {
+    Screen s;
+    auto tabs = std::make_shared<TabBarController>();
+    auto a = s.probe("A");
+    auto nav = std::make_shared<NavigationController>(a);
+    nav->tabBarItem = {"A", "folder.fill"};
+    tabs->setViewControllers({nav, s.probe("B")});
+    s.show(tabs);
+    nav->pushViewController(s.probe("pushed"), false);
+    nav->pushViewController(s.probe("deeper"), false);
+    s.log.clear();
+    s.driver.tap("tab:A");
+    s.driver.finishTransitions();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(s.log, (Log{"deeper.willDisappear", "A.willAppear", "deeper.didDisappear", "A.didAppear"}));
+}
+
+TEST(ViewControllerLifetime, ALastReleaseOnAnotherThreadEndsOnTheMainThread) {
+    struct Watched : ViewController {
+        explicit Watched(std::optional<bool>& onMain) : onMain(onMain) {}
+        ~Watched() override { onMain = core::MainQueue::isMainThread(); }
+        std::optional<bool>& onMain;
+    };
+    std::optional<bool> onMain;
+    auto controller = ViewController::make<Watched>(onMain);
+    controller->view();
+    std::thread([held = std::move(controller)]() mutable { held.reset(); }).join();
+    EXPECT_FALSE(onMain.has_value());
+    core::testing::RunLoop::current().runUntilIdle();
+    EXPECT_EQ(onMain, true);
 }
