@@ -1,10 +1,10 @@
-# Keepsake: the two commands a newcomer needs are `make test` and `make backend`
-# (and `make run` once the app has its window). Each installs what is missing first.
+# Keepsake: `make run` starts the app against the local backend, `make test` runs every
+# test, `make backend` starts the local backend alone. Each installs what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PORT ?= 8080
 
-.PHONY: deps configure build test backend bench clean
+.PHONY: deps configure build test backend run bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -20,6 +20,9 @@ test: build
 
 backend: build
 	@$(BUILD)/devserver/devserver --port $(PORT) --fixtures $(BUILD)/fixtures
+
+run: build
+	@bash scripts/run.sh $(BUILD)
 
 bench: build
 	@bash bench/run.sh $(BUILD)

@@ -12,6 +12,7 @@
 #include "platform/ui/LayoutEngine.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
+#include "platform/ui/testing/Gallery.h"
 
 using namespace ui;
 
@@ -119,6 +120,23 @@ void BM_Render(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Render)->Unit(benchmark::kMillisecond);
+
+// Every control once (buttons, symbols, images, text fields, the spinners) on the gallery screen.
+void BM_RenderGallery(benchmark::State& state) {
+    auto root = ui::testing::makeGallery();
+    root->setFrame({0, 0, 390, 844});
+    LayoutEngine::layout(*root);
+    Renderer renderer;
+    QImage image(780, 1688, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        renderer.render(*root, painter);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_RenderGallery)->Unit(benchmark::kMillisecond);
 
 void BM_Layout(benchmark::State& state) {
     auto root = screen();

@@ -152,14 +152,14 @@ public:
     ClassBuilder<C> view(const std::string& name, std::string_view base = "View") {
         static_assert(std::is_base_of_v<View, C>);
         ClassInfo& info = add(name, base);
-        info.makeView = [](const std::string& reuseIdentifier) -> std::shared_ptr<View> {
-            if constexpr (std::is_base_of_v<TableViewCell, C>) {
+        // A class made only by its own factory (an interface file's owner) has no maker here.
+        if constexpr (std::is_base_of_v<TableViewCell, C>) {
+            info.makeView = [](const std::string& reuseIdentifier) -> std::shared_ptr<View> {
                 return std::make_shared<C>(reuseIdentifier);
-            } else {
-                (void)reuseIdentifier;
-                return std::make_shared<C>();
-            }
-        };
+            };
+        } else if constexpr (std::is_default_constructible_v<C>) {
+            info.makeView = [](const std::string&) -> std::shared_ptr<View> { return std::make_shared<C>(); };
+        }
         info.isInstance = [](const OutletOwner& owner) { return owner.as<C>() != nullptr; };
         return ClassBuilder<C>(info);
     }

@@ -181,10 +181,10 @@ void HostWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void HostWindow::inputMethod(QInputMethodEvent* event) {
-    auto field = std::dynamic_pointer_cast<TextField>(View::firstResponder());
-    if (!field) return;
-    if (!event->commitString().isEmpty()) field->insertText(event->commitString().toStdString());
-    field->setMarkedText(event->preeditString().toStdString());
+    // Committed text goes to any first responder; only a text field shows marked text.
+    if (!event->commitString().isEmpty()) deliverText(event->commitString().toStdString());
+    if (auto field = std::dynamic_pointer_cast<TextField>(View::firstResponder()))
+        field->setMarkedText(event->preeditString().toStdString());
 }
 
 QVariant HostWindow::inputMethodQuery(Qt::InputMethodQuery query) const {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -109,37 +110,61 @@ std::shared_ptr<Image> Image::withRenderingMode(RenderingMode mode) const {
 
 void Image::draw(QPainter& painter, Rect target, const Color& tint) const {
     const QRectF rect(target.x, target.y, target.width, target.height);
-    if (!isTemplate()) {
-        if (vector_) {
-            vector_->render(&painter, rect);
-        } else {
-            painter.drawImage(rect, raster_);
-        }
+    const QTransform& t = painter.worldTransform();
+    const double dpr = devicePixelRatio(painter);
+    const QColor color = isTemplate() ? tint.resolved() : QColor();
+    if (t.type() <= QTransform::TxTranslate) {
+        // Moved only: the picture prepared at the target's size in device pixels, copied to a
+        // whole pixel, instead of resampling (or re-rendering a drawing) every frame.
+        const QPointF origin = t.map(rect.topLeft()) * dpr;
+        const QPoint at(static_cast<int>(std::lround(origin.x())), static_cast<int>(std::lround(origin.y())));
+        const QSize size(static_cast<int>(std::lround(origin.x() + rect.width() * dpr)) - at.x(),
+                         static_cast<int>(std::lround(origin.y() + rect.height() * dpr)) - at.y());
+        if (size.isEmpty()) return;
+        DevicePixels(painter).draw(prepared(size, color), at);
         return;
     }
-    // Templates: the drawing's coverage filled with the tint, cached per pixel size and tint.
-    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const double scale = std::hypot(painter.worldTransform().m11(), painter.worldTransform().m12()) * dpr;
-    const QSize pixels(std::max(1, int(std::ceil(target.width * scale))), std::max(1, int(std::ceil(target.height * scale))));
-    const QColor color = tint.resolved();
-    if (cached_.size() != pixels || cachedTint_ != color) {
-        QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
-        mask.fill(Qt::transparent);
-        {
-            QPainter p(&mask);
-            p.setRenderHint(QPainter::Antialiasing);
-            if (vector_) {
-                vector_->render(&p, QRectF(0, 0, pixels.width(), pixels.height()));
-            } else {
-                p.drawImage(QRectF(0, 0, pixels.width(), pixels.height()), raster_);
-            }
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(mask.rect(), color);
-        }
-        cached_ = std::move(mask);
-        cachedTint_ = color;
+    if (isTemplate()) {
+        const double scale = std::hypot(t.m11(), t.m12()) * dpr;
+        const QSize size(std::max(1, int(std::ceil(target.width * scale))), std::max(1, int(std::ceil(target.height * scale))));
+        painter.drawImage(rect, prepared(size, color));
+    } else if (vector_) {
+        vector_->render(&painter, rect);
+    } else {
+        painter.drawImage(rect, raster_);
     }
-    painter.drawImage(rect, cached_);
+}
+
+const QImage& Image::prepared(QSize size, const QColor& tint) const {
+    for (auto it = prepared_.begin(); it != prepared_.end(); ++it) {
+        if (it->size == size && it->tint == tint) {
+            std::rotate(prepared_.begin(), it, it + 1);
+            return prepared_.front().pixels;
+        }
+    }
+    QImage pixels;
+    if (!vector_ && !tint.isValid()) {
+        pixels = raster_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (pixels.format() != QImage::Format_RGB32) pixels.convertTo(QImage::Format_ARGB32_Premultiplied);
+    } else {
+        pixels = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::transparent);
+        QPainter p(&pixels);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        if (vector_) {
+            vector_->render(&p, QRectF(0, 0, size.width(), size.height()));
+        } else {
+            p.drawImage(QRectF(0, 0, size.width(), size.height()), raster_);
+        }
+        // A template keeps only the drawing's coverage, filled with the tint.
+        if (tint.isValid()) {
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(pixels.rect(), tint);
+        }
+    }
+    if (prepared_.size() == kPreparedSizes) prepared_.pop_back();
+    prepared_.insert(prepared_.begin(), {size, tint, std::move(pixels)});
+    return prepared_.front().pixels;
 }
 
 QImage Image::toQImage(double scale) const {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
@@ -45,8 +46,16 @@ private:
     Size size_;
     bool symbol_ = false;
     RenderingMode mode_ = RenderingMode::automatic;
-    mutable QImage cached_;
-    mutable QColor cachedTint_;
+    // The picture at a size in pixels, in the tint (invalid: in its own colours); the few
+    // sizes drawn last are kept.
+    const QImage& prepared(QSize size, const QColor& tint) const;
+    struct Prepared {
+        QSize size;
+        QColor tint;
+        QImage pixels;
+    };
+    static constexpr std::size_t kPreparedSizes = 4;
+    mutable std::vector<Prepared> prepared_;
 };
 
 // The painter's device pixels per point.

@@ -135,6 +135,7 @@ void Layer::drawContent(QPainter&) const {}
 
 void ShapeLayer::setPath(QPainterPath path) {
     path_ = std::move(path);
+    flattened_.reset();
     changed();
 }
 void ShapeLayer::setFillColor(std::optional<Color> color) {
@@ -161,28 +162,47 @@ void ShapeLayer::setStrokeEnd(double end) {
 void ShapeLayer::drawContent(QPainter& painter) const {
     if (fillColor_ && fillColor_->alpha() > 0) painter.fillPath(path_, fillColor_->resolved());
     if (!strokeColor_ || lineWidth_ <= 0 || strokeEnd_ <= 0) return;
-    QPainterPath stroked = path_;
-    if (strokeEnd_ < 1) {
-        // Keep the first part of the path by length.
-        QPainterPath partial;
-        const qreal total = path_.length();
-        const int steps = std::max(8, static_cast<int>(total / 2));
-        const qreal end = strokeEnd_ * total;
-        for (int i = 0; i <= steps; ++i) {
-            const qreal len = end * i / steps;
-            const QPointF p = path_.pointAtPercent(path_.percentAtLength(len));
-            if (i == 0) {
-                partial.moveTo(p);
-            } else {
-                partial.lineTo(p);
-            }
-        }
-        stroked = partial;
-    }
+    // Measuring along the curves for every frame of a stroke-end animation costs more than the
+    // rest of the frame: the path is flattened once and cut along its lines.
+    const QPainterPath stroked = strokeEnd_ < 1 ? partialPath(strokeEnd_) : path_;
     QPen pen(strokeColor_->resolved(), lineWidth_);
     pen.setCapStyle(lineCap_ == LineCap::round ? Qt::RoundCap : lineCap_ == LineCap::square ? Qt::SquareCap : Qt::FlatCap);
     pen.setJoinStyle(Qt::RoundJoin);
     painter.strokePath(stroked, pen);
+}
+
+QPainterPath ShapeLayer::partialPath(double fraction) const {
+    if (!flattened_) {
+        // Flattened at four times the size, so the lines stay within an eighth of a point of the curves.
+        constexpr double kFineness = 4;
+        Flattened f;
+        for (QPolygonF line : path_.toSubpathPolygons(QTransform::fromScale(kFineness, kFineness))) {
+            for (QPointF& p : line) p /= kFineness;
+            std::vector<double> lengths{0};
+            for (qsizetype i = 1; i < line.size(); ++i) lengths.push_back(lengths.back() + QLineF(line[i - 1], line[i]).length());
+            f.total += lengths.back();
+            f.lines.push_back(std::move(line));
+            f.lengths.push_back(std::move(lengths));
+        }
+        flattened_ = std::move(f);
+    }
+    QPainterPath partial;
+    double left = fraction * flattened_->total;
+    for (std::size_t k = 0; k < flattened_->lines.size() && left > 0; ++k) {
+        const QPolygonF& line = flattened_->lines[k];
+        const std::vector<double>& lengths = flattened_->lengths[k];
+        if (line.isEmpty()) continue;
+        partial.moveTo(line[0]);
+        qsizetype i = 1;
+        for (; i < line.size() && lengths[static_cast<std::size_t>(i)] <= left; ++i) partial.lineTo(line[i]);
+        if (i < line.size()) {
+            const double from = lengths[static_cast<std::size_t>(i - 1)];
+            const double t = (left - from) / (lengths[static_cast<std::size_t>(i)] - from);
+            partial.lineTo(line[i - 1] + (line[i] - line[i - 1]) * t);
+        }
+        left -= lengths.back();
+    }
+    return partial;
 }
 
 }  // namespace ui

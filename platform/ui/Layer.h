@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPainterPath>
+#include <QPolygonF>
 #include <map>
 #include <memory>
 #include <optional>
@@ -121,7 +122,18 @@ public:
     void drawContent(QPainter& painter) const override;
 
 private:
+    // The first `fraction` of the path by length, along its flattened lines.
+    QPainterPath partialPath(double fraction) const;
+
     QPainterPath path_;
+    // The path as lines, each subpath with the running length at its points; made when a part of
+    // the path is first drawn and forgotten when the path changes.
+    struct Flattened {
+        std::vector<QPolygonF> lines;
+        std::vector<std::vector<double>> lengths;
+        double total = 0;
+    };
+    mutable std::optional<Flattened> flattened_;
     std::optional<Color> fillColor_ = Color::black();
     std::optional<Color> strokeColor_;
     double lineWidth_ = 1;

@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -138,9 +139,8 @@ const QImage& Renderer::preparedShape(const ShadowKey& key, Rect b, double radiu
     return entry.first;
 }
 
-QPoint Renderer::devicePoint(QPainter& painter, QPointF p) {
-    const double dpr = devicePixelRatio(painter);
-    const QPointF mapped = painter.worldTransform().map(p);
+QPoint Renderer::devicePoint(const QTransform& t, double dpr, QPointF p) {
+    const QPointF mapped = t.map(p);
     return {static_cast<int>(std::lround(mapped.x() * dpr)), static_cast<int>(std::lround(mapped.y() * dpr))};
 }
 
@@ -150,58 +150,97 @@ void Renderer::drawPrepared(QPainter& painter, const QImage& image, QRectF targe
         return;
     }
     // Moved only: copy the pixels at a whole-pixel position instead of resampling them.
-    const QPoint at = devicePoint(painter, target.topLeft());
+    const QPoint at = devicePoint(painter.worldTransform(), devicePixelRatio(painter), target.topLeft());
     DevicePixels(painter).draw(image, at, except);
 }
 
-QRect Renderer::solidArea(View& view, QPainter& painter, Rect b, const QColor& color) {
-    if (color.alpha() < 255 || painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
-        painter.worldTransform().type() > QTransform::TxTranslate) {
-        return {};
-    }
-    const double dpr = devicePixelRatio(painter);
+bool Renderer::paintsSolid(const QPainter& painter) {
+    return painter.opacity() >= 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           painter.worldTransform().type() <= QTransform::TxTranslate;
+}
+
+QRect Renderer::solidArea(const Layer& layer, const QTransform& t, double dpr, Rect b, const QColor& color) {
+    if (color.alpha() < 255 || t.type() > QTransform::TxTranslate) return {};
     // Whole device pixels at least one pixel inside the edges, so no antialiased edge is among them.
     auto inside = [](double left, double top, double right, double bottom) {
         const QRect r(QPoint(static_cast<int>(std::ceil(left)) + 1, static_cast<int>(std::ceil(top)) + 1),
                       QPoint(static_cast<int>(std::floor(right)) - 2, static_cast<int>(std::floor(bottom)) - 2));
         return r.isEmpty() ? QRect() : r;
     };
-    const Layer& layer = view.layer();
     if (layer.cornerRadius() <= 0) {
-        const QRectF d = painter.worldTransform().mapRect(QRectF(b.x, b.y, b.width, b.height));
+        const QRectF d = t.mapRect(QRectF(b.x, b.y, b.width, b.height));
         return inside(d.left() * dpr, d.top() * dpr, d.right() * dpr, d.bottom() * dpr);
     }
     // The larger straight band of the rounded shape, in the prepared fill as fillBackground places it.
     const double r = std::min(layer.cornerRadius(), std::min(b.width, b.height) / 2);
     const bool tall = (b.width - 2 * r) * b.height >= b.width * (b.height - 2 * r);
     const Rect band = tall ? Rect{r, 0, b.width - 2 * r, b.height} : Rect{0, r, b.width, b.height - 2 * r};
-    const QPoint at = devicePoint(painter, QPointF(b.x - 1, b.y - 1));
+    const QPoint at = devicePoint(t, dpr, QPointF(b.x - 1, b.y - 1));
     return inside(at.x() + (1 + band.x) * dpr, at.y() + (1 + band.y) * dpr, at.x() + (1 + band.maxX()) * dpr,
                   at.y() + (1 + band.maxY()) * dpr);
 }
 
-void Renderer::fillBackground(View& view, QPainter& painter, Rect b, const QColor& color, QRect solid) {
+QRegion Renderer::coveredBySubviews(View& view, const QPainter& painter) {
+    QRegion covered;
+    const double dpr = devicePixelRatio(painter);
+    for (const auto& sub : view.subviews()) {
+        // Only what paint() is sure to fill with an opaque colour, moved and nothing else.
+        if (sub->isHidden() || sub->presentationAlpha() < 1 || sub->layer().hasAnimations() ||
+            !sub->presentationTransform().isIdentity()) {
+            continue;
+        }
+        const auto background = sub->presentationBackgroundColor();
+        if (!background) continue;
+        // The same steps as paint(), so the same rounding.
+        const Point c = sub->presentationCenter();
+        const Rect b = sub->presentationBounds();
+        QTransform t = painter.worldTransform();
+        t.translate(c.x, c.y);
+        t.translate(-b.width / 2 - b.x, -b.height / 2 - b.y);
+        // One pixel further in, so that no rounding can leave a pixel that nobody paints.
+        const QRect solid = solidArea(sub->layer(), t, dpr, b, background->resolved());
+        if (!solid.isEmpty()) covered += solid.adjusted(1, 1, -1, -1);
+    }
+    return covered;
+}
+
+void Renderer::fillBackground(View& view, QPainter& painter, Rect b, const QColor& color, QRect solid,
+                              const QRegion& covered) {
     const Layer& layer = view.layer();
     const QTransform& t = painter.worldTransform();
+    const double dpr = devicePixelRatio(painter);
     if (layer.cornerRadius() <= 0 || t.type() > QTransform::TxTranslate) {
-        if (layer.cornerRadius() <= 0) {
-            painter.fillRect(QRectF(b.x, b.y, b.width, b.height), color);
-        } else {
+        if (layer.cornerRadius() > 0) {
             painter.fillPath(shape(b, layer.cornerRadius(), layer.maskedCorners()), color);
+            return;
         }
+        const QRectF m = t.mapRect(QRectF(b.x, b.y, b.width, b.height));
+        const QRectF area(m.x() * dpr, m.y() * dpr, m.width() * dpr, m.height() * dpr);
+        const QRect pixels = area.toRect();
+        if (covered.isEmpty() || t.type() > QTransform::TxTranslate || QRectF(pixels) != area) {
+            painter.fillRect(QRectF(b.x, b.y, b.width, b.height), color);
+            return;
+        }
+        // On whole pixels: fill only what the opaque subviews leave uncovered.
+        DevicePixels device(painter);
+        for (const QRect& r : QRegion(pixels) - covered) device.fill(r, color);
         return;
     }
     // Rounded fills are drawn once per shape and colour, then copied: rasterising the curves
     // every frame costs more than the copy. The solid middle is a plain fill, cheaper still.
-    const double dpr = devicePixelRatio(painter);
     const ShadowKey key{quantize(b.width), quantize(b.height), quantize(layer.cornerRadius()), layer.maskedCorners(),
                         -1, quantize(dpr), color.rgba()};
     const QImage& image = preparedShape(key, {0, 0, b.width, b.height}, layer.cornerRadius(), layer.maskedCorners(), 0,
                                         dpr, color.rgba());
-    const QPoint at = devicePoint(painter, QPointF(b.x - 1, b.y - 1));
+    const QPoint at = devicePoint(t, dpr, QPointF(b.x - 1, b.y - 1));
     DevicePixels device(painter);
     device.draw(image, at, solid);
-    if (!solid.isEmpty()) device.fill(solid, color);
+    if (solid.isEmpty()) return;
+    if (covered.isEmpty()) {
+        device.fill(solid, color);
+        return;
+    }
+    for (const QRect& r : QRegion(solid) - covered) device.fill(r, color);
 }
 
 void Renderer::paintBorder(View& view, QPainter& painter, Rect b) {
@@ -333,12 +372,19 @@ void Renderer::paintContents(View& view, QPainter& painter, double now) {
     const bool hasBackground = background && background->resolved().alpha() > 0;
     const bool hasBorder = layer.borderWidth() > 0 && layer.borderColor();
     auto path = [&] { return shape(b, layer.cornerRadius(), layer.maskedCorners()); };
-    // Device pixels the background covers completely: nothing under them needs drawing.
-    const QRect solid = hasBackground ? solidArea(view, painter, b, background->resolved()) : QRect();
+    // Device pixels the background covers completely (nothing under them needs drawing), and
+    // those of them that opaque subviews cover again (the background need not fill them).
+    const bool solidPainting = hasBackground && paintsSolid(painter);
+    const QRect solid = solidPainting ? solidArea(layer, painter.worldTransform(), devicePixelRatio(painter), b,
+                                                  background->resolved())
+                                      : QRect();
     if (layer.shadowOpacity() > 0 && layer.shadowColor() && (hasBackground || hasBorder)) {
         paintShadow(view, painter, b, solid);
     }
-    if (hasBackground) fillBackground(view, painter, b, background->resolved(), solid);
+    if (hasBackground) {
+        const QRegion covered = solidPainting ? coveredBySubviews(view, painter) : QRegion();
+        fillBackground(view, painter, b, background->resolved(), solid, covered);
+    }
 
     const bool clips = layer.masksToBounds();
     if (clips) {

@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QPainterPath>
+#include <QRegion>
+#include <QTransform>
 #include <list>
 #include <map>
 #include <tuple>
@@ -40,12 +42,18 @@ private:
     // `covered`: device pixels that an opaque background will paint over.
     void paintShadow(View& view, QPainter& painter, Rect bounds, QRect covered);
     void paintBorder(View& view, QPainter& painter, Rect bounds);
-    void fillBackground(View& view, QPainter& painter, Rect bounds, const QColor& color, QRect solid);
-    // The device pixels that an opaque background covers completely (empty when it is not opaque
-    // or not drawn as a copy).
-    static QRect solidArea(View& view, QPainter& painter, Rect bounds, const QColor& color);
-    // Where a point in the painter's coordinates falls, as a whole device pixel.
-    static QPoint devicePoint(QPainter& painter, QPointF p);
+    // `solid`: what solidArea() gives; `covered`: device pixels that opaque subviews paint over.
+    void fillBackground(View& view, QPainter& painter, Rect bounds, const QColor& color, QRect solid,
+                        const QRegion& covered);
+    // Whether a fill in an opaque colour leaves exactly that colour: full opacity, source-over, moved only.
+    static bool paintsSolid(const QPainter& painter);
+    // The device pixels that an opaque background drawn under `t` covers completely (empty when
+    // it is not opaque or not drawn as a copy).
+    static QRect solidArea(const Layer& layer, const QTransform& t, double dpr, Rect bounds, const QColor& color);
+    // The device pixels that the view's opaque subviews will fill completely.
+    static QRegion coveredBySubviews(View& view, const QPainter& painter);
+    // Where a point falls under `t`, as a whole device pixel.
+    static QPoint devicePoint(const QTransform& t, double dpr, QPointF p);
     // Copies a prepared image to `target` (points), leaving out the device pixels in `except`.
     static void drawPrepared(QPainter& painter, const QImage& image, QRectF target, QRect except = {});
 

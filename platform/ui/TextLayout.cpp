@@ -5,6 +5,8 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "platform/ui/Image.h"
@@ -41,10 +43,56 @@ std::vector<Line> breakLines(const QString& text, const QFont& qfont, double wid
     return lines;
 }
 
+// The smallest rectangle holding every pixel that is not fully transparent.
+QRect inkedBounds(const QImage& image) {
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Buttons and alerts measure and place their titles on every frame: the answers for the texts
+// seen last are kept. A key holds everything the answer depends on.
+template <typename Key, typename Value>
+class Recent {
+public:
+    const Value* find(const Key& key) const {
+        auto it = entries_.find(key);
+        return it == entries_.end() ? nullptr : &it->second;
+    }
+    const Value& add(Key key, Value value) {
+        // Forgetting all at once keeps this simple; screens show far fewer texts than this.
+        if (entries_.size() >= kLimit) entries_.clear();
+        return entries_.insert_or_assign(std::move(key), std::move(value)).first->second;
+    }
+
+private:
+    static constexpr std::size_t kLimit = 512;
+    std::map<Key, Value> entries_;
+};
+
+using MeasureKey = std::tuple<QString, double, int, double, int>;
+using PlaceKey = std::tuple<QString, double, int, double, double, int, int>;
+
 }  // namespace
 
 Size TextLayout::measure(const QString& text, const Font& font, double widthLimit, int maxLines) {
     if (text.isEmpty()) return {0, 0};
+    static Recent<MeasureKey, Size> recent;
+    MeasureKey key{text, font.pointSize(), font.fontWeight(), widthLimit, maxLines};
+    if (const Size* known = recent.find(key)) return *known;
+    return recent.add(std::move(key), measureLines(text, font, widthLimit, maxLines));
+}
+
+Size TextLayout::measureLines(const QString& text, const Font& font, double widthLimit, int maxLines) {
     auto lines = breakLines(text, font.qfont(), widthLimit);
     if (maxLines > 0 && static_cast<int>(lines.size()) > maxLines) lines.resize(static_cast<std::size_t>(maxLines));
     double width = 0;
@@ -55,8 +103,19 @@ Size TextLayout::measure(const QString& text, const Font& font, double widthLimi
 
 std::vector<TextLayout::PlacedLine> TextLayout::place(const QString& text, const Font& font, Rect rect,
                                                       TextAlignment alignment, int maxLines) {
+    if (text.isEmpty()) return {};
+    static Recent<PlaceKey, std::vector<PlacedLine>> recent;
+    PlaceKey key{text, font.pointSize(), font.fontWeight(), rect.width, rect.height, static_cast<int>(alignment), maxLines};
+    const std::vector<PlacedLine>* known = recent.find(key);
+    if (!known) known = &recent.add(std::move(key), placeLines(text, font, {0, 0, rect.width, rect.height}, alignment, maxLines));
+    std::vector<PlacedLine> placed = *known;
+    for (auto& line : placed) line.topLeft = {line.topLeft.x + rect.x, line.topLeft.y + rect.y};
+    return placed;
+}
+
+std::vector<TextLayout::PlacedLine> TextLayout::placeLines(const QString& text, const Font& font, Rect rect,
+                                                           TextAlignment alignment, int maxLines) {
     std::vector<PlacedLine> placed;
-    if (text.isEmpty()) return placed;
     const QFont qfont = font.qfont();
     const QFontMetricsF metrics(qfont);
     auto lines = breakLines(text, qfont, rect.width);
@@ -106,7 +165,7 @@ void TextBlock::draw(QPainter& painter, const QString& text, const Font& font, R
         alignment_ = alignment;
         maxLines_ = maxLines;
         lines_.clear();
-        pixels_ = QImage();
+        pixelsDpr_ = 0;
         const QFont qfont = font.qfont();
         for (const auto& line : TextLayout::place(text, font, {0, 0, rect.width, rect.height}, alignment, maxLines)) {
             QStaticText prepared(line.text);
@@ -129,7 +188,8 @@ void TextBlock::draw(QPainter& painter, const QString& text, const Font& font, R
     // goes to a whole device pixel, as the copy needs.
     const QColor color = painter.pen().color();
     const double dpr = devicePixelRatio(painter);
-    if (pixels_.isNull() || color != pixelsColor_ || dpr != pixelsDpr_) prepare(color, dpr);
+    if (dpr != pixelsDpr_ || color != pixelsColor_) prepare(color, dpr);
+    if (pixels_.isNull()) return;
     const QPointF origin = t.map(QPointF(rect.x, rect.y));
     const QPoint at(static_cast<int>(std::lround(origin.x() * dpr)) + pixelsOffset_.x(),
                     static_cast<int>(std::lround(origin.y() * dpr)) + pixelsOffset_.y());
@@ -162,8 +222,10 @@ void TextBlock::prepare(const QColor& color, double dpr) {
         drawLines(p, QPointF(-topLeft.x() / dpr, -topLeft.y() / dpr));
     }
     pixels.setDevicePixelRatio(1);
-    pixels_ = std::move(pixels);
-    pixelsOffset_ = topLeft;
+    // Only the inked part is kept: every copied pixel costs a blend.
+    const QRect inked = inkedBounds(pixels);
+    pixels_ = inked.isEmpty() ? QImage() : pixels.copy(inked);
+    pixelsOffset_ = topLeft + inked.topLeft();
     pixelsColor_ = color;
     pixelsDpr_ = dpr;
 }

@@ -35,6 +35,11 @@ public:
     // The lines draw() shows, each with where its top-left corner goes.
     static std::vector<PlacedLine> place(const QString& text, const Font& font, Rect rect, TextAlignment alignment,
                                          int maxLines);
+
+private:
+    static Size measureLines(const QString& text, const Font& font, double widthLimit, int maxLines);
+    static std::vector<PlacedLine> placeLines(const QString& text, const Font& font, Rect rect, TextAlignment alignment,
+                                              int maxLines);
 };
 
 // The lines of one label kept ready to draw; laid out again only when what shapes them changes.

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <functional>
 
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
 
@@ -107,4 +111,93 @@ TEST(Render, ShadowsAndRoundedFillsArePreparedOncePerShape) {
     renderer.renderToImage(*root, {400, 400}, 2);
     renderer.renderToImage(*root, {400, 400}, 2);
     EXPECT_EQ(renderer.cachedShapes(), 2u);  // one shadow, one rounded fill, for twenty cards
+}
+
+namespace {
+// Opaque rounded cards with shadows, text, images and an opaque inner block over an opaque
+// screen: the parts that are copied from prepared pixels and those that cover one another.
+struct Screen {
+    std::shared_ptr<View> root = std::make_shared<View>(Rect{0, 0, 160, 120});
+    std::vector<std::shared_ptr<View>> cards;
+    std::vector<std::shared_ptr<Label>> labels;
+    std::shared_ptr<View> block = std::make_shared<View>(Rect{8, 6, 20, 12});
+    std::shared_ptr<ImageView> photo = std::make_shared<ImageView>(Image::fromQImage(gradient()));
+    std::shared_ptr<ImageView> symbol = std::make_shared<ImageView>(
+        Image::fromQImage(gradient())->withRenderingMode(Image::RenderingMode::alwaysTemplate));
+    static QImage gradient() {
+        QImage image(64, 48, QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgba(x * 4, y * 5, 128, 64 + x * 3));
+        }
+        return image;
+    }
+    Screen() {
+        root->setBackgroundColor(Color::systemGray6());
+        for (int i = 0; i < 3; ++i) {
+            auto card = std::make_shared<View>(Rect{10.25, 8.5 + i * 36, 140, 30});
+            card->setBackgroundColor(Color::systemBackground());
+            card->setCornerRadius(10);
+            card->setShadowOpacity(0.3f);
+            card->setShadowOffset({0, 3});
+            card->setShadowRadius(6);
+            auto label = std::make_shared<Label>("Row " + std::to_string(i));
+            label->setFrame({34.3, 5.6, 90, 20});
+            card->addSubview(label);
+            root->addSubview(card);
+            cards.push_back(card);
+            labels.push_back(label);
+        }
+        block->setBackgroundColor(Color::rgb(0x34C759));
+        cards[0]->addSubview(block);
+        photo->setFrame({120.5, 2.25, 16, 12});
+        symbol->setFrame({100, 2, 16, 12});
+        cards[1]->addSubview(photo);
+        cards[1]->addSubview(symbol);
+    }
+};
+}  // namespace
+
+TEST(Render, AFramePaintedOverTheLastEqualsAFreshOne) {
+    struct Case {
+        const char* name;
+        std::function<void(Screen&)> change;
+    };
+    const Case cases[] = {
+        {"new text", [](Screen& s) { s.labels[1]->setText("Another row"); }},
+        {"new text colour", [](Screen& s) { s.labels[1]->setTextColor(Color::systemBlue()); }},
+        {"new font", [](Screen& s) { s.labels[1]->setFont(Font::system(15, Font::bold)); }},
+        {"label moved by a fraction", [](Screen& s) { s.labels[1]->setFrame({35.1, 6.2, 90, 20}); }},
+        {"card moved", [](Screen& s) { s.cards[0]->setFrame({20, 14, 140, 30}); }},
+        {"inner block moved", [](Screen& s) { s.block->setFrame({60, 10, 20, 12}); }},
+        {"inner block hidden", [](Screen& s) { s.block->setHidden(true); }},
+        {"inner block translucent", [](Screen& s) { s.block->setAlpha(0.4); }},
+        {"card translucent", [](Screen& s) { s.cards[2]->setBackgroundColor(Color::white().withAlphaComponent(0.5)); }},
+        {"card scaled", [](Screen& s) { s.cards[1]->setTransform(AffineTransform::scale(0.8, 0.8)); }},
+        {"image resized", [](Screen& s) { s.photo->setFrame({110.5, 2.25, 24, 20}); }},
+        {"new tint", [](Screen& s) { s.symbol->setTintColor(Color::systemGreen()); }},
+        {"symbol resized", [](Screen& s) { s.symbol->setFrame({100, 2, 12, 9}); }},
+        {"dark appearance", [](Screen&) { Color::setAppearance(Appearance::dark); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Color::setAppearance(Appearance::light);
+        // One screen painted twice into the same pixels, starting from garbage, with the change between.
+        Screen reused;
+        Renderer renderer;
+        QImage frame(320, 240, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(2);
+        frame.fill(QColor(255, 0, 255));
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) c.change(reused);
+            QPainter painter(&frame);
+            renderer.render(*reused.root, painter);
+        }
+        // The other made with the change from the start and painted once.
+        Color::setAppearance(Appearance::light);
+        Screen fresh;
+        c.change(fresh);
+        const QImage expected = Renderer().renderToImage(*fresh.root, {160, 120}, 2);
+        EXPECT_TRUE(frame == expected);
+    }
+    Color::setAppearance(Appearance::light);
 }

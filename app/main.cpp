@@ -1,0 +1,13 @@
+// The process entry: the GUI application, then the application delegate's launch into the
+// main storyboard's first scene, then the event loop until the last window closes.
+#include <QGuiApplication>
+
+#include "app/screens/AppDelegate.h"
+
+int main(int argc, char** argv) {
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Keepsake"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.keepsake.Keepsake"));
+    if (!AppDelegate::shared().launch()) return 1;
+    return QGuiApplication::exec();
+}

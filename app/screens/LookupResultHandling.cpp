@@ -1,0 +1,82 @@
+#include "app/screens/LookupResultHandling.h"
+
+#include "app/backend/Globals.h"
+#include "app/backend/Reachability.h"
+#include "app/library/CollectionManager.h"
+#include "app/library/CollectionSelector.h"
+#include "app/screens/EmailHelper.h"
+#include "app/screens/LoadingManager.h"
+#include "app/screens/PostDetailVC.h"
+#include "platform/core/Console.h"
+#include "platform/core/Uuid.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
+
+void handleHomeResponse(const std::shared_ptr<ui::ViewController>& screen, NetworkManager::Result<HomeModel> result,
+                        const std::string& link) {
+    LoadingManager::shared().hideLoading();
+    if (!result) {
+        showNoResultAlert(screen, "Not found", true, link);
+        return;
+    }
+    const std::vector<Media>* medias = nullptr;
+    if (result->postResponse && result->postResponse->allMedia && !result->postResponse->allMedia->empty()) {
+        medias = &*result->postResponse->allMedia;
+    }
+    core::Console::print(medias ? medias->front().url.value_or("") : "");
+    if (!medias) {
+        showNoResultAlert(screen, result->errorText, result->advancedError, link);
+        return;
+    }
+    const auto& isR = Globals::shared().conf.isR;
+    if (isR && !*isR) {
+        openPostDetail(screen, *medias, link);
+    } else {
+        presentSaveToCollection(screen, medias->front().isVideo.value_or(false), link);
+    }
+}
+
+void showNoResultAlert(const std::shared_ptr<ui::ViewController>& screen, const std::optional<std::string>& message,
+                       std::optional<bool> retryAllowed, const std::string& link) {
+    auto alert = ui::AlertController::make("No Result", message, ui::AlertController::Style::alert);
+    if (retryAllowed.value_or(true)) {
+        alert->addAction(ui::AlertAction::make("Try Again", ui::AlertAction::Style::normal,
+                                               [screen, link](ui::AlertAction&) { retryPostLookup(screen, link); }));
+        alert->addAction(ui::AlertAction::make("Send Mail", ui::AlertAction::Style::normal,
+                                               [screen, link](ui::AlertAction&) { mailLookupFeedback(screen, link); }));
+    }
+    alert->addAction(ui::AlertAction::make("OK", ui::AlertAction::Style::normal));
+    screen->presentViewController(alert, true);
+}
+
+void retryPostLookup(const std::shared_ptr<ui::ViewController>& screen, const std::string& link) {
+    LoadingManager::shared().showLoading(LoadingStyle::dots, "Loading...");
+    const FacebookPostRequest request{link, Reachability::makeRequestToken()};
+    NetworkManager::shared().post("/getHomeResponse", request, [screen, link](NetworkManager::Result<HomeModel> result) {
+        handleHomeResponse(screen, std::move(result), link);
+    });
+}
+
+void mailLookupFeedback(const std::shared_ptr<ui::ViewController>& screen, const std::string& link) {
+    EmailHelper::shared().sendFeedback(screen, FeedbackKind::post, link);
+}
+
+void openPostDetail(const std::shared_ptr<ui::ViewController>& screen, const std::vector<Media>& medias,
+                    const std::string& link) {
+    auto* navigation = screen->navigationController();
+    auto board = screen->storyboard();
+    if (navigation == nullptr || !board) return;
+    auto detail = board->instantiateViewController<PostDetailVC>("PostDetailVC");
+    if (!detail) return;
+    detail->medias = medias;
+    detail->postURL = link;
+    navigation->pushViewController(detail, true);
+}
+
+void presentSaveToCollection(const std::shared_ptr<ui::ViewController>& screen, bool isVideo, const std::string& link) {
+    BookmarkedPost post{core::makeUuid(), link, Globals::shared().todayDateString(), "", isVideo};
+    auto sheet = ui::ViewController::make<CollectionSelectorViewController>(std::move(post));
+    sheet->delegate = screen;
+    screen->presentViewController(sheet, false);
+}

@@ -1,0 +1,193 @@
+// The history screen from the main storyboard in a navigation stack of a real window, over the
+// real history store of the temporary home; lookups go to the project's devserver and links to
+// a recording opener.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/backend/Globals.h"
+#include "app/library/BasicTableViewCell.h"
+#include "app/library/HistoryVC.h"
+#include "app/screens/AppDelegate.h"
+#include "app/screens/LoadingManager.h"
+#include "app/screens/PostDetailVC.h"
+#include "platform/core/Paths.h"
+#include "platform/core/testing/RunLoop.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/Driver.h"
+#include "tests/support/LocalBackend.h"
+
+namespace fs = std::filesystem;
+using core::testing::RunLoop;
+
+namespace {
+
+// The base64 JPEG of a 60 x 60 square in one colour, as the detail screen stores it.
+std::string thumbnailOf(QColor color) {
+    QImage image(60, 60, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 80);
+    return bytes.toBase64().toStdString();
+}
+
+bool showsPlaceholder(const ui::ImageView& view) {
+    return view.image() && view.image()->toQImage() == ui::Image::named("placeholder")->toQImage();
+}
+
+// The screen as the tab shows it: the storyboard's scene at the root of a navigation stack.
+struct HistoryScreen {
+    ui::testing::Driver driver;
+    std::shared_ptr<ui::Window> window = ui::Window::make(&driver.window());
+    std::shared_ptr<HistoryVC> screen;
+    std::shared_ptr<ui::NavigationController> navigation;
+
+    HistoryScreen() {
+        AppDelegate::registerClasses();
+        auto board = ui::Storyboard::named("Main");
+        if (!board) throw std::runtime_error(board.error().front());
+        screen = (*board)->instantiateViewController<HistoryVC>("HistoryVC");
+        navigation = ui::ViewController::make<ui::NavigationController>(screen);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        driver.finishTransitions();
+        driver.root().layoutIfNeeded();
+    }
+    ui::TableView& table() { return *screen->tableView.lock(); }
+    std::shared_ptr<BasicTableViewCell> row(int index) {
+        return std::dynamic_pointer_cast<BasicTableViewCell>(table().cellForRowAtIndexPath(ui::IndexPath::forRow(index)));
+    }
+    std::vector<std::string> storedLinks() {
+        std::vector<std::string> links;
+        for (const auto& item : HistoryManager::shared().loadHistory()) links.push_back(item.postUrl);
+        return links;
+    }
+};
+
+}  // namespace
+
+TEST(HistoryVC, ListsTheHistoryNewestFirstAndASwipeDeletesThatEntry) {
+    auto& history = HistoryManager::shared();
+    history.addHistoryItem("https://www.facebook.com/p/1", thumbnailOf(Qt::red), false);
+    history.addHistoryItem("https://www.facebook.com/p/2", "", true);
+    history.addHistoryItem("https://www.facebook.com/p/3", "bm90IGFuIGltYWdl\n", false);  // base64 with a line break
+    history.addHistoryItem("https://www.facebook.com/p/4", "bm90IGFuIGltYWdl", true);     // base64, not an image
+    history.addHistoryItem("https://www.facebook.com/p/1", thumbnailOf(Qt::blue), true);  // saved again: first now
+
+    HistoryScreen s;
+    EXPECT_TRUE(s.screen->emptyView.lock()->isHidden());
+    ASSERT_EQ(s.table().numberOfRowsInSection(0), 4);
+    struct Row {
+        const char* title;
+        bool placeholder;
+    };
+    const Row rows[] = {{"Video", false}, {"Video", true}, {"Post", true}, {"Video", true}};
+    const std::string today = Globals::shared().todayDateString();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        auto cell = s.row(i);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->lblTitle.lock()->text(), rows[i].title);
+        EXPECT_EQ(cell->lblDesc.lock()->text(), today);
+        EXPECT_EQ(showsPlaceholder(*cell->imgView.lock()), rows[i].placeholder);
+        EXPECT_EQ(s.table().rectForRowAtIndexPath(ui::IndexPath::forRow(i)).height, 80);
+    }
+    EXPECT_EQ(s.row(0)->imgView.lock()->image()->size(), (ui::Size{60, 60}));
+    s.driver.savePng("history");
+
+    // The third row goes from the screen and, by position, from the store.
+    s.driver.swipeRow(s.table(), ui::IndexPath::forRow(2), 300);
+    s.driver.advance(0.5);
+    EXPECT_EQ(s.storedLinks(), (std::vector<std::string>{"https://www.facebook.com/p/1", "https://www.facebook.com/p/4",
+                                                         "https://www.facebook.com/p/2"}));
+    ASSERT_EQ(s.table().numberOfRowsInSection(0), 3);
+
+    // A save made elsewhere shows on the next appearance; deleting every row brings the empty view.
+    history.addHistoryItem("https://www.facebook.com/p/5", "", false);
+    s.navigation->pushViewController(ui::ViewController::make(), false);
+    s.navigation->popViewController(false);
+    s.driver.root().layoutIfNeeded();
+    ASSERT_EQ(s.table().numberOfRowsInSection(0), 4);
+    for (int left = 4; left > 0; --left) {
+        s.driver.swipeRow(s.table(), ui::IndexPath::forRow(0), 300);
+        s.driver.advance(0.5);
+        s.driver.root().layoutIfNeeded();
+    }
+    EXPECT_TRUE(s.storedLinks().empty());
+    EXPECT_FALSE(s.screen->emptyView.lock()->isHidden());
+    EXPECT_TRUE(s.table().isHidden());
+    s.driver.savePng("history-empty");
+}
+
+TEST(HistoryVC, ATapLooksThePostUpAgainWhenIsRIsFalseAndOtherwiseOpensItsLink) {
+    // The opener records its argument in the temporary home.
+    testsupport::LocalBackend backend;
+    const fs::path opener = core::Paths::home() / "opener";
+    const fs::path opened = core::Paths::home() / "opened";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > \"" + opened.string() + "\"\n";
+    ::chmod(opener.c_str(), 0755);
+    const fs::path settings = core::Paths::home() / "settings.json";
+    std::ofstream(settings) << R"({"backendBaseURL": ")" + backend.apiBaseUrl() + R"(", "urlOpenerProgram": ")" +
+                                   opener.string() + R"("})";
+    ::setenv("KEEPSAKE_SETTINGS", settings.c_str(), 1);
+    auto openedLink = [&]() -> std::optional<std::string> {
+        std::ifstream in(opened);
+        if (!in) return std::nullopt;
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+
+    struct Case {
+        const char* name;
+        std::optional<bool> isR;
+        const char* link;
+        bool looksUp;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"isR absent, no URL", std::nullopt, "not a link at all", false, false},
+        {"isR absent", std::nullopt, "https://www.facebook.com/share/p/absent", false, true},
+        {"isR true", true, "https://www.facebook.com/share/p/true", false, true},
+        {"isR false", false, "https://www.facebook.com/share/p/false", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Globals::shared().conf = AppConfig{};
+        Globals::shared().conf.isR = c.isR;
+        fs::remove(opened);
+        HistoryManager::shared().saveHistory({HistoryItem{c.link, "", "12/18/2026", false}});
+        HistoryScreen s;
+        s.driver.tap(*s.row(0));
+        s.driver.runUntilIdle();
+        EXPECT_EQ(LoadingManager::shared().overlayView() != nullptr, c.looksUp);
+        if (c.looksUp) {
+            // The reply comes back through the shared handling: the detail screen is pushed on top.
+            ASSERT_TRUE(RunLoop::current().waitUntil([&] { return s.navigation->viewControllers().size() == 2; }, 30));
+            s.driver.finishTransitions();
+            auto detail = std::dynamic_pointer_cast<PostDetailVC>(s.navigation->topViewController());
+            ASSERT_NE(detail, nullptr);
+            EXPECT_EQ(detail->postURL, c.link);
+            EXPECT_FALSE(detail->medias.empty());
+            s.driver.advance(1);
+            EXPECT_EQ(LoadingManager::shared().overlayView(), nullptr);
+        }
+        if (c.opens) {
+            ASSERT_TRUE(RunLoop::current().waitUntil([&] { return openedLink().has_value(); }, 30));
+            EXPECT_EQ(openedLink(), c.link);
+        } else {
+            EXPECT_EQ(openedLink(), std::nullopt);
+        }
+        EXPECT_EQ(s.navigation->viewControllers().size(), c.looksUp ? 2u : 1u);
+    }
+}

@@ -1,0 +1,66 @@
+// The media card: the video badge, the rounded card and the preview loaded over the placeholder.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "app/screens/MediaCell.h"
+#include "platform/core/testing/RunLoop.h"
+#include "platform/ui/testing/Driver.h"
+#include "tests/support/LocalBackend.h"
+
+namespace {
+
+ui::Rect inCard(const MediaCell& cell, const ui::View& view) {
+    return view.convertRect(view.bounds(), cell.containerView.get());
+}
+
+}  // namespace
+
+TEST(MediaCell, ShowsTheBadgeForVideosAndThePreviewOverThePlaceholder) {
+    testsupport::LocalBackend backend;
+    ui::testing::Driver driver({330, 500});
+    auto cell = std::make_shared<MediaCell>();
+    cell->setFrame({0, 0, 330, 500});
+    driver.root().addSubview(cell);
+    const auto placeholder = ui::Image::named("post-placeholder");
+
+    struct Case {
+        const char* name;
+        std::optional<bool> isVideo;
+        std::optional<std::string> thumbnail;
+        bool badge;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"video", true, backend.url("/media/video-thumb.jpeg"), true, true},
+        {"reused for a photo", false, backend.url("/media/photo-thumb.jpeg"), false, true},
+        {"no flag, no preview", std::nullopt, std::nullopt, false, false},
+        {"not a URL", true, std::string("::not a url"), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cell->configure(c.isVideo, c.thumbnail);
+        driver.runUntilIdle();
+        EXPECT_EQ(cell->videoBadge->isHidden(), !c.badge);
+        if (c.loads) {
+            ASSERT_TRUE(core::testing::RunLoop::current().waitUntil(
+                [&] { return cell->imageView->image() && cell->imageView->image()->size().width != placeholder->size().width; }, 30));
+        } else {
+            ASSERT_NE(cell->imageView->image(), nullptr);
+            EXPECT_EQ(cell->imageView->image()->size().width, placeholder->size().width);
+        }
+        if (c.name == std::string("video")) driver.savePng("media-cell-video");
+    }
+    driver.render();
+    EXPECT_EQ(cell->videoBadge->text(), "VIDEO");
+    const ui::Rect badge = inCard(*cell, *cell->videoBadge);
+    EXPECT_EQ(badge.width, 60);
+    EXPECT_EQ(badge.height, 24);
+    EXPECT_EQ(badge.y, 12);
+    EXPECT_EQ(badge.maxX(), 330 - 12);
+    EXPECT_EQ(inCard(*cell, *cell->imageView).size().width, 330);
+    EXPECT_EQ(cell->containerView->cornerRadius(), 16);
+    EXPECT_EQ(cell->imageView->cornerRadius(), 16);
+    EXPECT_EQ(cell->containerView->borderWidth(), 1);
+    EXPECT_EQ(cell->containerView->borderColor(), ui::Color::systemGray4());
+}
