@@ -115,8 +115,6 @@ std::shared_ptr<ui::SwipeActionsConfiguration> CollectionsVC::trailingSwipeActio
 }
 
 void CollectionsVC::registerClass() {
-    // The collection screen that a tap opens comes from the same storyboard.
-    BookmarksVC::registerClass();
     ui::ClassRegistry::shared()
         .controller<CollectionsVC>("CollectionsVC", "BannerVC")
         .outlet("tableView", &CollectionsVC::tableView)

@@ -1,6 +1,7 @@
 #include "app/screens/AppDelegate.h"
 
 #include "app/library/BasicTableViewCell.h"
+#include "app/library/BookmarksVC.h"
 #include "app/library/CollectionsVC.h"
 #include "app/library/HistoryVC.h"
 #include "app/screens/BannerVC.h"
@@ -9,6 +10,7 @@
 #include "app/screens/SplashVC.h"
 #include "platform/core/Console.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/PhotoLibraryPrompt.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 
@@ -19,6 +21,8 @@ AppDelegate& AppDelegate::shared() {
 
 bool AppDelegate::launch(ui::HostWindow* host) {
     registerClasses();
+    // The first save asks for photo-library access with the system-style alert.
+    ui::installPhotoLibraryPrompt();
     auto board = ui::Storyboard::named("Main");
     if (!board) {
         for (const auto& fault : board.error()) core::Console::print("❌ " + fault);
@@ -45,4 +49,5 @@ void AppDelegate::registerClasses() {
     BasicTableViewCell::registerClass();
     HistoryVC::registerClass();
     CollectionsVC::registerClass();
+    BookmarksVC::registerClass();
 }

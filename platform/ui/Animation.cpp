@@ -68,7 +68,9 @@ void Animator::commit() {
 
 void Animator::willChange(View& view, Property property, const Value& shown, const Value& next) {
     removeTrack(view, property, true);
-    if (open.empty() || suppressed > 0 || shown == next) return;
+    // Setters call this only when the stored value changes; a change that looks the same on
+    // screen still runs its full duration, so the animation's completion waits for it.
+    if (open.empty() || suppressed > 0) return;
     auto& tx = open.back();
     if (tx->duration <= 0 && tx->start <= core::Clock::now()) return;
     tracks[&view].push_back(Track{property, shown, next, tx});

@@ -26,25 +26,13 @@ DevicePixels::~DevicePixels() {
     if (smooth_) painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
 }
 
-void DevicePixels::draw(const QImage& pixels, QPoint at, QRect except) {
+void DevicePixels::draw(const QImage& pixels, QPoint at, const QRegion& except) {
     const QRect whole(at, pixels.size());
-    // (QRect normalises an inverted rectangle when intersecting, so test emptiness first.)
-    const QRect hole = except.isEmpty() ? QRect() : except.intersected(whole);
-    if (hole.isEmpty()) {
+    if (except.isEmpty() || !except.intersects(whole)) {
         painter_.drawImage(at, pixels);
         return;
     }
-    // Up to four bands around the hole, in the image's own coordinates.
-    const QRect h = hole.translated(-at);
-    const QRect bands[] = {
-        QRect(0, 0, pixels.width(), h.top()),
-        QRect(0, h.bottom() + 1, pixels.width(), pixels.height() - h.bottom() - 1),
-        QRect(0, h.top(), h.left(), h.height()),
-        QRect(h.right() + 1, h.top(), pixels.width() - h.right() - 1, h.height()),
-    };
-    for (const QRect& band : bands) {
-        if (!band.isEmpty()) painter_.drawImage(at + band.topLeft(), pixels, band);
-    }
+    for (const QRect& part : QRegion(whole) - except) painter_.drawImage(part.topLeft(), pixels, part.translated(-at));
 }
 
 void DevicePixels::fill(QRect area, const QColor& color) { painter_.fillRect(area, color); }

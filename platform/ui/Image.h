@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRegion>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,7 +73,7 @@ public:
 
     // Copies `pixels` (one pixel per device pixel) with its top-left corner at `at`, leaving out
     // what falls inside `except`.
-    void draw(const QImage& pixels, QPoint at, QRect except = {});
+    void draw(const QImage& pixels, QPoint at, const QRegion& except = {});
     void fill(QRect area, const QColor& color);
 
 private:

@@ -78,7 +78,7 @@ void Renderer::render(View& root, QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paint(root, painter, core::Clock::now());
+    paint(root, painter, core::Clock::now(), {});
 }
 
 QImage Renderer::renderToImage(View& root, Size size, double dpr) {
@@ -144,7 +144,7 @@ QPoint Renderer::devicePoint(const QTransform& t, double dpr, QPointF p) {
     return {static_cast<int>(std::lround(mapped.x() * dpr)), static_cast<int>(std::lround(mapped.y() * dpr))};
 }
 
-void Renderer::drawPrepared(QPainter& painter, const QImage& image, QRectF target, QRect except) {
+void Renderer::drawPrepared(QPainter& painter, const QImage& image, QRectF target, const QRegion& except) {
     if (painter.worldTransform().type() > QTransform::TxTranslate) {
         painter.drawImage(target, image);
         return;
@@ -180,28 +180,29 @@ QRect Renderer::solidArea(const Layer& layer, const QTransform& t, double dpr, R
                   at.y() + (1 + band.maxY()) * dpr);
 }
 
-QRegion Renderer::coveredBySubviews(View& view, const QPainter& painter) {
-    QRegion covered;
+std::vector<QRect> Renderer::solidSubviews(const std::vector<std::shared_ptr<View>>& subviews, const QPainter& painter) {
+    std::vector<QRect> areas(subviews.size());
     const double dpr = devicePixelRatio(painter);
-    for (const auto& sub : view.subviews()) {
+    for (std::size_t i = 0; i < subviews.size(); ++i) {
+        View& sub = *subviews[i];
         // Only what paint() is sure to fill with an opaque colour, moved and nothing else.
-        if (sub->isHidden() || sub->presentationAlpha() < 1 || sub->layer().hasAnimations() ||
-            !sub->presentationTransform().isIdentity()) {
+        if (sub.isHidden() || sub.presentationAlpha() < 1 || sub.layer().hasAnimations() ||
+            !sub.presentationTransform().isIdentity()) {
             continue;
         }
-        const auto background = sub->presentationBackgroundColor();
+        const auto background = sub.presentationBackgroundColor();
         if (!background) continue;
         // The same steps as paint(), so the same rounding.
-        const Point c = sub->presentationCenter();
-        const Rect b = sub->presentationBounds();
+        const Point c = sub.presentationCenter();
+        const Rect b = sub.presentationBounds();
         QTransform t = painter.worldTransform();
         t.translate(c.x, c.y);
         t.translate(-b.width / 2 - b.x, -b.height / 2 - b.y);
         // One pixel further in, so that no rounding can leave a pixel that nobody paints.
-        const QRect solid = solidArea(sub->layer(), t, dpr, b, background->resolved());
-        if (!solid.isEmpty()) covered += solid.adjusted(1, 1, -1, -1);
+        const QRect solid = solidArea(sub.layer(), t, dpr, b, background->resolved());
+        if (!solid.isEmpty()) areas[i] = solid.adjusted(1, 1, -1, -1);
     }
-    return covered;
+    return areas;
 }
 
 void Renderer::fillBackground(View& view, QPainter& painter, Rect b, const QColor& color, QRect solid,
@@ -260,7 +261,7 @@ void Renderer::paintBorder(View& view, QPainter& painter, Rect b) {
     drawPrepared(painter, image, QRectF(b.x - 1, b.y - 1, b.width + 2, b.height + 2));
 }
 
-void Renderer::paintShadow(View& view, QPainter& painter, Rect b, QRect covered) {
+void Renderer::paintShadow(View& view, QPainter& painter, Rect b, const QRegion& covered) {
     const Layer& layer = view.layer();
     QColor color = layer.shadowColor()->resolved();
     color.setAlphaF(std::clamp(static_cast<float>(color.alphaF() * layer.shadowOpacity()), 0.0f, 1.0f));
@@ -279,7 +280,7 @@ void Renderer::paintShadow(View& view, QPainter& painter, Rect b, QRect covered)
                  covered);
 }
 
-void Renderer::paint(View& view, QPainter& painter, double now) {
+void Renderer::paint(View& view, QPainter& painter, double now, const QRegion& occluded) {
     if (view.isHidden()) return;
     AnimatedValues values;
     values.opacity = view.presentationAlpha();
@@ -303,7 +304,7 @@ void Renderer::paint(View& view, QPainter& painter, double now) {
         paintGroup(view, painter, now, opacity);
     } else {
         painter.setOpacity(painter.opacity() * opacity);
-        paintContents(view, painter, now);
+        paintContents(view, painter, now, occluded);
     }
     painter.restore();
 }
@@ -356,7 +357,8 @@ void Renderer::paintGroup(View& view, QPainter& painter, double now, double opac
         QPainter inner(&image);
         inner.setRenderHints(painter.renderHints());
         inner.setWorldTransform(painter.worldTransform() * QTransform::fromTranslate(-origin.x(), -origin.y()));
-        paintContents(view, inner, now);
+        // Another device: what covers pixels of the frame says nothing about this image's.
+        paintContents(view, inner, now, {});
     }
     image.setDevicePixelRatio(1);
     const double outer = painter.opacity();
@@ -365,24 +367,34 @@ void Renderer::paintGroup(View& view, QPainter& painter, double now, double opac
     painter.setOpacity(outer);
 }
 
-void Renderer::paintContents(View& view, QPainter& painter, double now) {
+void Renderer::paintContents(View& view, QPainter& painter, double now, const QRegion& occluded) {
     Layer& layer = view.layer();
     const Rect b = view.presentationBounds();
     const auto background = view.presentationBackgroundColor();
     const bool hasBackground = background && background->resolved().alpha() > 0;
     const bool hasBorder = layer.borderWidth() > 0 && layer.borderColor();
     auto path = [&] { return shape(b, layer.cornerRadius(), layer.maskedCorners()); };
-    // Device pixels the background covers completely (nothing under them needs drawing), and
-    // those of them that opaque subviews cover again (the background need not fill them).
-    const bool solidPainting = hasBackground && paintsSolid(painter);
-    const QRect solid = solidPainting ? solidArea(layer, painter.worldTransform(), devicePixelRatio(painter), b,
-                                                  background->resolved())
-                                      : QRect();
+    const std::vector<std::shared_ptr<View>> subviews = view.subviews();
+    // Device pixels that opaque subviews fill completely: what is painted before them there is
+    // painted over, so the background and the shadows of earlier subviews leave them out.
+    const bool solidPainting = paintsSolid(painter);
+    const std::vector<QRect> solidSubs = solidPainting ? solidSubviews(subviews, painter) : std::vector<QRect>();
+    const QRect solid = solidPainting && hasBackground
+                            ? solidArea(layer, painter.worldTransform(), devicePixelRatio(painter), b, background->resolved())
+                            : QRect();
     if (layer.shadowOpacity() > 0 && layer.shadowColor() && (hasBackground || hasBorder)) {
-        paintShadow(view, painter, b, solid);
+        paintShadow(view, painter, b, occluded.isEmpty() ? QRegion(solid) : occluded + solid);
+    }
+    // later[i]: what the subviews after the i-th cover, with what covers this view.
+    std::vector<QRegion> later(subviews.size() + 1, occluded);
+    for (std::size_t i = solidSubs.size(); i-- > 0;) {
+        later[i] = solidSubs[i].isEmpty() ? later[i + 1] : later[i + 1] + solidSubs[i];
     }
     if (hasBackground) {
-        const QRegion covered = solidPainting ? coveredBySubviews(view, painter) : QRegion();
+        QRegion covered;
+        for (const QRect& r : solidSubs) {
+            if (!r.isEmpty()) covered += r;
+        }
         fillBackground(view, painter, b, background->resolved(), solid, covered);
     }
 
@@ -392,7 +404,7 @@ void Renderer::paintContents(View& view, QPainter& painter, double now) {
         painter.setClipPath(path(), Qt::IntersectClip);
     }
     view.draw(painter);
-    for (const auto& sub : std::vector<std::shared_ptr<View>>(view.subviews())) paint(*sub, painter, now);
+    for (std::size_t i = 0; i < subviews.size(); ++i) paint(*subviews[i], painter, now, later[0]);
     for (const auto& sub : layer.sublayers()) paintSublayer(*sub, painter, now);
     if (clips) painter.restore();
 

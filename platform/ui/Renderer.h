@@ -6,7 +6,9 @@
 #include <QTransform>
 #include <list>
 #include <map>
+#include <memory>
 #include <tuple>
+#include <vector>
 
 #include "platform/ui/Geometry.h"
 
@@ -32,15 +34,16 @@ public:
     std::size_t cachedShapes() const { return shadows.size(); }
 
 private:
-    void paint(View& view, QPainter& painter, double now);
+    // `occluded`: device pixels that views painted later fill completely.
+    void paint(View& view, QPainter& painter, double now, const QRegion& occluded);
     // Shadow, background, content, subviews, sublayers and border, in the view's coordinates.
-    void paintContents(View& view, QPainter& painter, double now);
+    void paintContents(View& view, QPainter& painter, double now, const QRegion& occluded);
     // A translucent view with more than one layer of drawing is drawn whole, then blended.
     void paintGroup(View& view, QPainter& painter, double now, double opacity);
     static Rect extent(View& view);
     void paintSublayer(Layer& layer, QPainter& painter, double now);
-    // `covered`: device pixels that an opaque background will paint over.
-    void paintShadow(View& view, QPainter& painter, Rect bounds, QRect covered);
+    // `covered`: device pixels that opaque backgrounds will paint over.
+    void paintShadow(View& view, QPainter& painter, Rect bounds, const QRegion& covered);
     void paintBorder(View& view, QPainter& painter, Rect bounds);
     // `solid`: what solidArea() gives; `covered`: device pixels that opaque subviews paint over.
     void fillBackground(View& view, QPainter& painter, Rect bounds, const QColor& color, QRect solid,
@@ -50,12 +53,12 @@ private:
     // The device pixels that an opaque background drawn under `t` covers completely (empty when
     // it is not opaque or not drawn as a copy).
     static QRect solidArea(const Layer& layer, const QTransform& t, double dpr, Rect bounds, const QColor& color);
-    // The device pixels that the view's opaque subviews will fill completely.
-    static QRegion coveredBySubviews(View& view, const QPainter& painter);
+    // For each subview, the device pixels that it will fill completely (often none).
+    static std::vector<QRect> solidSubviews(const std::vector<std::shared_ptr<View>>& subviews, const QPainter& painter);
     // Where a point falls under `t`, as a whole device pixel.
     static QPoint devicePoint(const QTransform& t, double dpr, QPointF p);
     // Copies a prepared image to `target` (points), leaving out the device pixels in `except`.
-    static void drawPrepared(QPainter& painter, const QImage& image, QRectF target, QRect except = {});
+    static void drawPrepared(QPainter& painter, const QImage& image, QRectF target, const QRegion& except = {});
 
     // A shape (blurred for a shadow) in its colour, keyed by everything that changes its pixels.
     using ShadowKey = std::tuple<long, long, long, unsigned, long, long, unsigned>;

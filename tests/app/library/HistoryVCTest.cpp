@@ -134,7 +134,9 @@ TEST(HistoryVC, ATapLooksThePostUpAgainWhenIsRIsFalseAndOtherwiseOpensItsLink) {
     testsupport::LocalBackend backend;
     const fs::path opener = core::Paths::home() / "opener";
     const fs::path opened = core::Paths::home() / "opened";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > \"" + opened.string() + "\"\n";
+    // Written beside and renamed, so the test never reads a half-written file.
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > \"" + opened.string() + ".part\" && mv \"" +
+                                 opened.string() + ".part\" \"" + opened.string() + "\"\n";
     ::chmod(opener.c_str(), 0755);
     const fs::path settings = core::Paths::home() / "settings.json";
     std::ofstream(settings) << R"({"backendBaseURL": ")" + backend.apiBaseUrl() + R"(", "urlOpenerProgram": ")" +

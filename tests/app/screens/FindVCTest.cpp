@@ -154,8 +154,9 @@ TEST(FindVC, AKeywordInTheTextAnswersWithTheLastMatchingPromotionInsteadOfALooku
         auto alert = ui.driver.topAlert();
         if (!c.title) {
             EXPECT_EQ(alert, nullptr);
-            EXPECT_NE(LoadingManager::shared().overlayView(), nullptr) << "a lookup started";
-            RunLoop::current().waitUntil([&] { return ui.tabs->presentedViewController() != nullptr; }, 30);
+            // The real lookup's answer, the collection sheet, shows that a lookup was made.
+            EXPECT_TRUE(RunLoop::current().waitUntil([&] { return ui.tabs->presentedViewController() != nullptr; }, 30))
+                << "a lookup started";
             ui.driver.advance(1);
             continue;
         }

@@ -92,7 +92,8 @@ TEST(SplashVC, WithoutANetworkEachFailureShowsTheServerErrorWithRetryOnly) {
         if (attempt == 3) break;
         ASSERT_TRUE(driver.tapAlertAction("Try Again"));
         driver.finishTransitions();
-        EXPECT_EQ(driver.topAlert(), nullptr);
+        // Without a route the retry fails at once, so the next alert may already be up: it must be a new one.
+        EXPECT_NE(driver.topAlert(), alert);
     }
     EXPECT_FALSE(showsTabs());
 }
