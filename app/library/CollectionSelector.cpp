@@ -1,5 +1,6 @@
 #include "app/library/CollectionSelector.h"
 
+#include "app/library/NewCollectionAlert.h"
 #include "platform/core/Console.h"
 #include "platform/core/MainQueue.h"
 #include "platform/ui/AlertController.h"
@@ -270,25 +271,10 @@ void CollectionSelectorViewController::handlePan(ui::PanGestureRecognizer& recog
 void CollectionSelectorViewController::createButtonTapped() { showCreateCollectionAlert(); }
 
 void CollectionSelectorViewController::showCreateCollectionAlert() {
-    auto alert =
-        ui::AlertController::make("New Collection", "Enter a name for your collection", ui::AlertController::Style::alert);
-    alert->addTextField([](ui::TextField& field) {
-        field.setPlaceholder("Collection name");
-        field.setAutocapitalizationType(ui::Autocapitalization::words);
-    });
-    // The alert owns its actions: hold it weakly from their handlers.
-    alert->addAction(ui::AlertAction::make(
-        "Create", ui::AlertAction::Style::normal,
-        [weakAlert = std::weak_ptr<ui::AlertController>(alert), weak = weakSelf()](ui::AlertAction&) {
-            auto shown = weakAlert.lock();
-            if (!shown || shown->textFields().empty()) return;
-            const std::string name = shown->textFields().front()->text();
-            auto sheet = weak.lock();
-            if (name.empty() || !sheet) return;
-            sheet->createCollection(name);
-        }));
-    alert->addAction(ui::AlertAction::make("Cancel", ui::AlertAction::Style::cancel));
-    presentViewController(alert, true);
+    presentViewController(makeNewCollectionAlert([weak = weakSelf()](const std::string& name) {
+                              if (auto sheet = weak.lock()) sheet->createCollection(name);
+                          }),
+                          true);
 }
 
 void CollectionSelectorViewController::createCollection(const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include "app/library/BasicTableViewCell.h"
 #include "app/library/BookmarksVC.h"
+#include "app/library/NewCollectionAlert.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/Image.h"
@@ -28,25 +29,10 @@ void CollectionsVC::updateEmptyState() {
 void CollectionsVC::newCollectionButtonAction() { showNewCollectionAlert(); }
 
 void CollectionsVC::showNewCollectionAlert() {
-    auto alert =
-        ui::AlertController::make("New Collection", "Enter a name for your collection", ui::AlertController::Style::alert);
-    alert->addTextField([](ui::TextField& field) {
-        field.setPlaceholder("Collection name");
-        field.setAutocapitalizationType(ui::Autocapitalization::words);
-    });
-    // The alert owns its actions: hold it weakly from their handlers.
-    alert->addAction(ui::AlertAction::make(
-        "Create", ui::AlertAction::Style::normal,
-        [weakAlert = std::weak_ptr<ui::AlertController>(alert), weak = weakSelf()](ui::AlertAction&) {
-            auto shown = weakAlert.lock();
-            if (!shown || shown->textFields().empty()) return;
-            const std::string name = shown->textFields().front()->text();
-            auto screen = weak.lock();
-            if (name.empty() || !screen) return;
-            screen->createCollection(name);
-        }));
-    alert->addAction(ui::AlertAction::make("Cancel", ui::AlertAction::Style::cancel));
-    presentViewController(alert, true);
+    presentViewController(makeNewCollectionAlert([weak = weakSelf()](const std::string& name) {
+                              if (auto screen = weak.lock()) screen->createCollection(name);
+                          }),
+                          true);
 }
 
 void CollectionsVC::createCollection(const std::string& name) {
