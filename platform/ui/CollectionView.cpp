@@ -28,26 +28,16 @@ void CollectionView::setDelegate(std::weak_ptr<CollectionViewDelegate> delegate)
 }
 
 void CollectionView::registerCellFactory(std::string reuseIdentifier, CellFactory factory) {
-    factories_[std::move(reuseIdentifier)] = std::move(factory);
+    cells_.registerFactory(std::move(reuseIdentifier), std::move(factory));
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& reuseIdentifier, IndexPath) {
-    if (auto it = reusable_.find(reuseIdentifier); it != reusable_.end() && !it->second.empty()) {
-        auto cell = std::move(it->second.back());
-        it->second.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    auto factory = factories_.find(reuseIdentifier);
-    if (factory == factories_.end()) return nullptr;
-    auto cell = factory->second(reuseIdentifier);
-    if (cell) cell->reuseIdentifier_ = reuseIdentifier;
-    return cell;
+    return cells_.dequeue(reuseIdentifier);
 }
 
 void CollectionView::recycle(const std::shared_ptr<CollectionViewCell>& cell) {
     cell->removeFromSuperview();
-    if (!cell->reuseIdentifier().empty()) reusable_[cell->reuseIdentifier()].push_back(cell);
+    cells_.keep(cell);
 }
 
 // Layout and loading.

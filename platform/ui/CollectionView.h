@@ -10,6 +10,7 @@
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/ReusePool.h"
 #include "platform/ui/ScrollView.h"
 
 namespace ui {
@@ -101,8 +102,7 @@ private:
     std::shared_ptr<CollectionViewFlowLayout> layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     std::weak_ptr<CollectionViewDelegate> delegate_;
-    std::map<std::string, CellFactory> factories_;
-    std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> reusable_;
+    ReusePool<CollectionViewCell> cells_;
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> loaded_;
     CollectionViewFlowLayout::Frames frames_;
     bool loadedOnce_ = false;

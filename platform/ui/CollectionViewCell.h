@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/ReusePool.h"
+
 #include <memory>
 #include <string>
 
@@ -23,6 +25,7 @@ public:
 
 private:
     friend class CollectionView;
+    friend class ReusePool<CollectionViewCell>;
     std::string reuseIdentifier_;
     std::shared_ptr<View> contentView_;
 };

@@ -83,28 +83,18 @@ void TableView::setSeparatorStyle(SeparatorStyle style) {
 // Cells.
 
 void TableView::registerCellFactory(std::string reuseIdentifier, CellFactory factory) {
-    factories_[std::move(reuseIdentifier)] = std::move(factory);
+    cells_.registerFactory(std::move(reuseIdentifier), std::move(factory));
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& reuseIdentifier, IndexPath) {
-    if (auto it = reusable_.find(reuseIdentifier); it != reusable_.end() && !it->second.empty()) {
-        auto cell = std::move(it->second.back());
-        it->second.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    auto factory = factories_.find(reuseIdentifier);
-    if (factory == factories_.end()) return nullptr;
-    auto cell = factory->second(reuseIdentifier);
-    if (cell) cell->reuseIdentifier_ = reuseIdentifier;
-    return cell;
+    return cells_.dequeue(reuseIdentifier);
 }
 
 void TableView::recycle(const std::shared_ptr<TableViewCell>& cell) {
     cell->removeFromSuperview();
     performWithoutAnimation([&] { cell->setAlpha(1); });
     cell->setHighlighted(false, false);
-    if (!cell->reuseIdentifier().empty()) reusable_[cell->reuseIdentifier()].push_back(cell);
+    cells_.keep(cell);
 }
 
 void TableView::configureLook(TableViewCell& cell, IndexPath ip) {

@@ -9,6 +9,7 @@
 
 #include "platform/ui/ContextualAction.h"
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/ReusePool.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -151,8 +152,7 @@ private:
     std::weak_ptr<TableViewDelegate> delegate_;
     double rowHeight_ = kDefaultRowHeight;
     SeparatorStyle separatorStyle_ = SeparatorStyle::singleLine;
-    std::map<std::string, CellFactory> factories_;
-    std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reusable_;
+    ReusePool<TableViewCell> cells_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> loaded_;
     // Views fading out after a deletion.
     std::vector<std::shared_ptr<View>> leaving_;

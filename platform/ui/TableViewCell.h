@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/ReusePool.h"
+
 #include <memory>
 #include <string>
 
@@ -36,6 +38,7 @@ public:
 
 private:
     friend class TableView;
+    friend class ReusePool<TableViewCell>;
     void updateSelectedLook(bool animated);
     void setSeparatorVisible(bool visible);
 
