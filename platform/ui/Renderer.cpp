@@ -404,7 +404,7 @@ void Renderer::paintContents(View& view, QPainter& painter, double now, const QR
         painter.setClipPath(path(), Qt::IntersectClip);
     }
     view.draw(painter);
-    for (std::size_t i = 0; i < subviews.size(); ++i) paint(*subviews[i], painter, now, later[0]);
+    for (std::size_t i = 0; i < subviews.size(); ++i) paint(*subviews[i], painter, now, later[i + 1]);
     for (const auto& sub : layer.sublayers()) paintSublayer(*sub, painter, now);
     if (clips) painter.restore();
 

@@ -113,6 +113,25 @@ TEST(Render, ShadowsAndRoundedFillsArePreparedOncePerShape) {
     EXPECT_EQ(renderer.cachedShapes(), 2u);  // one shadow, one rounded fill, for twenty cards
 }
 
+TEST(Render, ALaterViewsShadowFallsOnAnEarlierOne) {
+    auto root = std::make_shared<View>(Rect{0, 0, 200, 140});
+    root->setBackgroundColor(Color::white());
+    auto first = std::make_shared<View>(Rect{20, 20, 160, 40});
+    auto second = std::make_shared<View>(Rect{20, 66, 160, 40});
+    for (const auto& card : {first, second}) {
+        card->setBackgroundColor(Color::white());
+        card->setCornerRadius(10);
+        root->addSubview(card);
+    }
+    second->setShadowOpacity(0.5f);
+    second->setShadowOffset({0, -6});
+    second->setShadowRadius(16);
+    const QImage image = Renderer().renderToImage(*root, {200, 140}, 2);
+    EXPECT_LT(at(image, 100, 58).red(), 250) << "the shadow reaches up onto the first card";
+    EXPECT_TRUE(near(at(image, 100, 24), Qt::white, 0)) << "but not over all of it";
+    EXPECT_TRUE(near(at(image, 100, 90), Qt::white, 0)) << "the second card covers its own shadow";
+}
+
 namespace {
 // Opaque rounded cards with shadows, text, images and an opaque inner block over an opaque
 // screen: the parts that are copied from prepared pixels and those that cover one another.
@@ -139,7 +158,7 @@ struct Screen {
             card->setCornerRadius(10);
             card->setShadowOpacity(0.3f);
             card->setShadowOffset({0, 3});
-            card->setShadowRadius(6);
+            card->setShadowRadius(10);
             auto label = std::make_shared<Label>("Row " + std::to_string(i));
             label->setFrame({34.3, 5.6, 90, 20});
             card->addSubview(label);
