@@ -14,22 +14,12 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/Driver.h"
+#include "tests/app/library/LibraryScreenSupport.h"
+
+using librarytests::showsPlaceholder;
+using librarytests::thumbnailOf;
 
 namespace {
-
-std::string thumbnailOf(QColor color) {
-    QImage image(60, 60, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 80);
-    return bytes.toBase64().toStdString();
-}
-
-bool showsPlaceholder(const ui::ImageView& view) {
-    return view.image() && view.image()->toQImage() == ui::Image::named("placeholder")->toQImage();
-}
 
 // The screen pushed over a plain root with the stored collections and the index of one.
 struct BookmarksScreen {
@@ -40,12 +30,10 @@ struct BookmarksScreen {
     std::shared_ptr<BookmarksVC> screen;
 
     explicit BookmarksScreen(int index) {
-        AppDelegate::registerClasses();
-        auto board = ui::Storyboard::named("Main");
-        if (!board) throw std::runtime_error(board.error().front());
+        auto board = librarytests::mainStoryboard();
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
-        screen = (*board)->instantiateViewController<BookmarksVC>("BookmarksVC");
+        screen = board->instantiateViewController<BookmarksVC>("BookmarksVC");
         screen->collections = BookmarkManager::shared().loadCollections();
         screen->currentIndex = index;
         navigation->pushViewController(screen, true);

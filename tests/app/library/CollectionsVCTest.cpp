@@ -15,22 +15,12 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/Driver.h"
+#include "tests/app/library/LibraryScreenSupport.h"
+
+using librarytests::showsPlaceholder;
+using librarytests::thumbnailOf;
 
 namespace {
-
-std::string thumbnailOf(QColor color) {
-    QImage image(60, 60, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 80);
-    return bytes.toBase64().toStdString();
-}
-
-bool showsPlaceholder(const ui::ImageView& view) {
-    return view.image() && view.image()->toQImage() == ui::Image::named("placeholder")->toQImage();
-}
 
 BookmarkedPost post(const std::string& id, std::string thumbnail) {
     return {id, "https://www.facebook.com/p/" + id, "12/18/2026", std::move(thumbnail), false};
@@ -43,10 +33,8 @@ struct CollectionsScreen {
     std::shared_ptr<ui::NavigationController> navigation;
 
     CollectionsScreen() {
-        AppDelegate::registerClasses();
-        auto board = ui::Storyboard::named("Main");
-        if (!board) throw std::runtime_error(board.error().front());
-        screen = (*board)->instantiateViewController<CollectionsVC>("CollectionsVC");
+        auto board = librarytests::mainStoryboard();
+        screen = board->instantiateViewController<CollectionsVC>("CollectionsVC");
         navigation = ui::ViewController::make<ui::NavigationController>(screen);
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();

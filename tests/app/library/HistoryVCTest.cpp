@@ -23,27 +23,16 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/Driver.h"
+#include "tests/app/library/LibraryScreenSupport.h"
 #include "tests/support/LocalBackend.h"
 
 namespace fs = std::filesystem;
 using core::testing::RunLoop;
 
+using librarytests::showsPlaceholder;
+using librarytests::thumbnailOf;
+
 namespace {
-
-// The base64 JPEG of a 60 x 60 square in one colour, as the detail screen stores it.
-std::string thumbnailOf(QColor color) {
-    QImage image(60, 60, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 80);
-    return bytes.toBase64().toStdString();
-}
-
-bool showsPlaceholder(const ui::ImageView& view) {
-    return view.image() && view.image()->toQImage() == ui::Image::named("placeholder")->toQImage();
-}
 
 // The screen as the tab shows it: the storyboard's scene at the root of a navigation stack.
 struct HistoryScreen {
@@ -53,10 +42,8 @@ struct HistoryScreen {
     std::shared_ptr<ui::NavigationController> navigation;
 
     HistoryScreen() {
-        AppDelegate::registerClasses();
-        auto board = ui::Storyboard::named("Main");
-        if (!board) throw std::runtime_error(board.error().front());
-        screen = (*board)->instantiateViewController<HistoryVC>("HistoryVC");
+        auto board = librarytests::mainStoryboard();
+        screen = board->instantiateViewController<HistoryVC>("HistoryVC");
         navigation = ui::ViewController::make<ui::NavigationController>(screen);
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
