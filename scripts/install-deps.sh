@@ -15,7 +15,7 @@ packages=(
   # desktop integration: opening links, handlers of schemes, the session bus
   xdg-utils dbus dbus-x11
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth iproute2 util-linux curl
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth iproute2 util-linux curl time python3
 )
 
 missing=()
