@@ -26,26 +26,8 @@ BookmarkedPost post(const std::string& id, std::string thumbnail) {
     return {id, "https://www.facebook.com/p/" + id, "12/18/2026", std::move(thumbnail), false};
 }
 
-struct CollectionsScreen {
-    ui::testing::Driver driver;
-    std::shared_ptr<ui::Window> window = ui::Window::make(&driver.window());
-    std::shared_ptr<CollectionsVC> screen;
-    std::shared_ptr<ui::NavigationController> navigation;
-
-    CollectionsScreen() {
-        auto board = librarytests::mainStoryboard();
-        screen = board->instantiateViewController<CollectionsVC>("CollectionsVC");
-        navigation = ui::ViewController::make<ui::NavigationController>(screen);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        driver.finishTransitions();
-        driver.root().layoutIfNeeded();
-    }
-    ui::TableView& table() { return *screen->tableView.lock(); }
-    std::shared_ptr<BasicTableViewCell> row(int index) {
-        driver.root().layoutIfNeeded();
-        return std::dynamic_pointer_cast<BasicTableViewCell>(table().cellForRowAtIndexPath(ui::IndexPath::forRow(index)));
-    }
+struct CollectionsScreen : librarytests::RootScreen<CollectionsVC> {
+    CollectionsScreen() : RootScreen("CollectionsVC") {}
     std::vector<std::string> rowTitles() {
         std::vector<std::string> titles;
         for (int i = 0; i < table().numberOfRowsInSection(0); ++i) titles.push_back(row(i)->lblTitle.lock()->text());

@@ -35,25 +35,8 @@ using librarytests::thumbnailOf;
 namespace {
 
 // The screen as the tab shows it: the storyboard's scene at the root of a navigation stack.
-struct HistoryScreen {
-    ui::testing::Driver driver;
-    std::shared_ptr<ui::Window> window = ui::Window::make(&driver.window());
-    std::shared_ptr<HistoryVC> screen;
-    std::shared_ptr<ui::NavigationController> navigation;
-
-    HistoryScreen() {
-        auto board = librarytests::mainStoryboard();
-        screen = board->instantiateViewController<HistoryVC>("HistoryVC");
-        navigation = ui::ViewController::make<ui::NavigationController>(screen);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        driver.finishTransitions();
-        driver.root().layoutIfNeeded();
-    }
-    ui::TableView& table() { return *screen->tableView.lock(); }
-    std::shared_ptr<BasicTableViewCell> row(int index) {
-        return std::dynamic_pointer_cast<BasicTableViewCell>(table().cellForRowAtIndexPath(ui::IndexPath::forRow(index)));
-    }
+struct HistoryScreen : librarytests::RootScreen<HistoryVC> {
+    HistoryScreen() : RootScreen("HistoryVC") {}
     std::vector<std::string> storedLinks() {
         std::vector<std::string> links;
         for (const auto& item : HistoryManager::shared().loadHistory()) links.push_back(item.postUrl);

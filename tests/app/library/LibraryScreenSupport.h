@@ -7,10 +7,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/library/BasicTableViewCell.h"
 #include "app/screens/AppDelegate.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/Driver.h"
 
 namespace librarytests {
 
@@ -36,5 +41,28 @@ inline std::shared_ptr<ui::Storyboard> mainStoryboard() {
     if (!board) throw std::runtime_error(board.error().front());
     return *board;
 }
+
+// A scene of the storyboard at the root of a navigation stack in a real window, as its tab shows it.
+template <class Screen>
+struct RootScreen {
+    ui::testing::Driver driver;
+    std::shared_ptr<ui::Window> window = ui::Window::make(&driver.window());
+    std::shared_ptr<Screen> screen;
+    std::shared_ptr<ui::NavigationController> navigation;
+
+    explicit RootScreen(const std::string& identifier) {
+        screen = mainStoryboard()->template instantiateViewController<Screen>(identifier);
+        navigation = ui::ViewController::make<ui::NavigationController>(screen);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        driver.finishTransitions();
+        driver.root().layoutIfNeeded();
+    }
+    ui::TableView& table() { return *screen->tableView.lock(); }
+    std::shared_ptr<BasicTableViewCell> row(int index) {
+        driver.root().layoutIfNeeded();
+        return std::dynamic_pointer_cast<BasicTableViewCell>(table().cellForRowAtIndexPath(ui::IndexPath::forRow(index)));
+    }
+};
 
 }  // namespace librarytests

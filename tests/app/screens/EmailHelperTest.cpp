@@ -27,23 +27,14 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/Driver.h"
+#include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
+using testsupport::readFile;
+using testsupport::writeFile;
+
 namespace {
-
-void writeFile(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
-
-std::optional<std::string> readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 fs::path bin() { return core::Paths::home() / "bin"; }
 

@@ -16,24 +16,15 @@
 #include "platform/core/Paths.h"
 #include "platform/core/testing/RunLoop.h"
 #include "platform/services/MailComposer.h"
+#include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
 using services::MailComposer;
 
+using testsupport::readFile;
+using testsupport::writeFile;
+
 namespace {
-
-void writeFile(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
-
-std::optional<std::string> readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void useSettings(const std::string& program) {
     const fs::path settings = core::Paths::home() / "mail-settings.json";

@@ -12,26 +12,17 @@
 #include "platform/core/Paths.h"
 #include "platform/core/testing/RunLoop.h"
 #include "platform/services/UrlOpener.h"
+#include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
 using services::UrlOpener;
 
+using testsupport::readFile;
+using testsupport::writeFile;
+
 namespace {
 
 fs::path home() { return core::Paths::home(); }
-
-void writeFile(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
-
-std::optional<std::string> readFile(const fs::path& file) {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Points the setting at a script that records its arguments and the data home it was given,
 // then exits with the code in "opener.exit".
