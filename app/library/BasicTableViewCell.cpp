@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "platform/ui/ClassRegistry.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
 
 void BasicTableViewCell::registerClass() {
     ui::ClassRegistry::shared()

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/Image.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/graphics/Image.h"
+#include "platform/ui/lists/TableViewCell.h"
 
 // The list cell of the history, collections and collection screens: an image and two lines of
 // text. Made only from storyboard prototype cells ("cell"), which connect the three outlets;

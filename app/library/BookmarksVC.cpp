@@ -3,11 +3,11 @@
 #include "app/library/BasicTableViewCell.h"
 #include "app/library/HistoryVC.h"
 #include "platform/core/MainQueue.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/ClassRegistry.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/graphics/Image.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
 
 std::shared_ptr<BookmarksVC> BookmarksVC::strongSelf() {
     return std::static_pointer_cast<BookmarksVC>(shared_from_this());

@@ -6,8 +6,8 @@
 
 #include "app/library/CollectionManager.h"
 #include "app/screens/BannerVC.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/lists/TableView.h"
 
 // The posts of one collection, in the order filed. The collections screen hands it its whole
 // list and the tapped index before pushing it; the screen keeps that copy and changes it only

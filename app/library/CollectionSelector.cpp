@@ -3,13 +3,13 @@
 #include "app/library/NewCollectionAlert.h"
 #include "platform/core/Console.h"
 #include "platform/core/MainQueue.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Constraint.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Layer.h"
-#include "platform/ui/StackView.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controls/StackView.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/graphics/Image.h"
+#include "platform/ui/view/Animation.h"
+#include "platform/ui/view/Constraint.h"
+#include "platform/ui/view/Layer.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "app/library/CollectionManager.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/view/GestureRecognizer.h"
 
 // One row of the save-to-collection sheet: a folder symbol, the collection's name, its post
 // count and a chevron. Built in code.

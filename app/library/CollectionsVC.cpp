@@ -3,12 +3,12 @@
 #include "app/library/BasicTableViewCell.h"
 #include "app/library/BookmarksVC.h"
 #include "app/library/NewCollectionAlert.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/ClassRegistry.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/graphics/Image.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
+#include "platform/ui/storyboard/Storyboard.h"
 
 std::weak_ptr<CollectionsVC> CollectionsVC::weakSelf() {
     return std::static_pointer_cast<CollectionsVC>(shared_from_this());

@@ -6,7 +6,7 @@
 
 #include "app/library/CollectionManager.h"
 #include "app/screens/BannerVC.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 // The bookmark collections, reread on every appearance: one row each with its name, post count
 // and first thumbnail. Creates collections in a dialog, deletes one with a swipe (no

@@ -4,9 +4,9 @@
 #include "app/library/BasicTableViewCell.h"
 #include "app/screens/LookupResultHandling.h"
 #include "platform/core/Url.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ClassRegistry.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/graphics/Image.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
 
 void openSavedPost(const std::shared_ptr<ui::ViewController>& screen, const std::string& link) {
     const auto& isR = Globals::shared().conf.isR;

@@ -6,7 +6,7 @@
 
 #include "app/library/HistoryManager.h"
 #include "app/screens/BannerVC.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 // The download history: reread on every appearance, an entry deleted by a swipe, and a tap
 // that looks the post up again (isR false) or opens its link (isR true or absent). Made by

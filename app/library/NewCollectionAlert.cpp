@@ -1,6 +1,6 @@
 #include "app/library/NewCollectionAlert.h"
 
-#include "platform/ui/TextField.h"
+#include "platform/ui/controls/TextField.h"
 
 std::shared_ptr<ui::AlertController> makeNewCollectionAlert(std::function<void(const std::string& name)> create) {
     auto alert =

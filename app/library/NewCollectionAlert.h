@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/AlertController.h"
+#include "platform/ui/controllers/AlertController.h"
 
 // The "New Collection" alert that the sheet and the collections screen share: a name field,
 // "Create" and "Cancel". `create` runs with the typed name when it is not empty.

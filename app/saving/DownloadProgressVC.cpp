@@ -3,10 +3,10 @@
 #include "app/saving/SaveManager.h"
 #include "platform/core/MainQueue.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Constraint.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/graphics/Image.h"
+#include "platform/ui/view/Animation.h"
+#include "platform/ui/view/Constraint.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "app/backend/Records.h"
 #include "app/saving/DownloadResult.h"
-#include "platform/ui/ActivityIndicator.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/ActivityIndicator.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
 
 // The modal card that runs one save job on SaveManager and reports its outcome: "Success!"
 // with an OK button, or a partial or total failure that closes by itself after 1.0 s. It has

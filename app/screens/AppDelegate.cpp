@@ -9,10 +9,10 @@
 #include "app/screens/PostDetailVC.h"
 #include "app/screens/SplashVC.h"
 #include "platform/core/Console.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/PhotoLibraryPrompt.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/controllers/PhotoLibraryPrompt.h"
+#include "platform/ui/controllers/Window.h"
+#include "platform/ui/storyboard/Storyboard.h"
 
 AppDelegate& AppDelegate::shared() {
     static AppDelegate* delegate = new AppDelegate();

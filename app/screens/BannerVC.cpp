@@ -1,7 +1,7 @@
 #include "app/screens/BannerVC.h"
 
 #include "app/backend/Globals.h"
-#include "platform/ui/ClassRegistry.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
 
 void BannerVC::viewDidLoad() { ui::ViewController::viewDidLoad(); }
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
 
 // The base of the screens with a banner area: on every appearance it hides the scene's banner
 // container once the configuration has been loaded (isR present, whatever its value).

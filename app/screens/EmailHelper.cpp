@@ -17,8 +17,8 @@
 #include "platform/services/MailComposer.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/services/UrlOpener.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/Application.h"
 
 namespace {
 

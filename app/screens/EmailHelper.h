@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/screens/MailComposeVC.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
 
 // Where a feedback mail was sent from; it picks the subject.
 enum class FeedbackKind : std::uint8_t { general = 0, post = 1, download = 2, launch = 3 };

@@ -13,11 +13,11 @@
 #include "platform/core/Url.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/Pasteboard.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ClassRegistry.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/TabBarController.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/controllers/TabBarController.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
+#include "platform/ui/view/GestureRecognizer.h"
 
 namespace {
 

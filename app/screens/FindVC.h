@@ -5,8 +5,8 @@
 
 #include "app/backend/Records.h"
 #include "app/screens/BannerVC.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/TextField.h"
 
 // The main search screen: the user pastes or types a post's link and finds it. A text that
 // holds a configured keyword gets that promotion instead of a lookup. When its view loads it

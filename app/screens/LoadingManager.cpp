@@ -5,12 +5,12 @@
 #include <numbers>
 
 #include "platform/core/MainQueue.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Constraint.h"
-#include "platform/ui/Layer.h"
-#include "platform/ui/LayerAnimation.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/animation/LayerAnimation.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/controllers/Window.h"
+#include "platform/ui/view/Animation.h"
+#include "platform/ui/view/Constraint.h"
+#include "platform/ui/view/Layer.h"
 
 namespace {
 

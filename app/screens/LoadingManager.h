@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/view/View.h"
 
 // The looping animation shown on the loading card.
 enum class LoadingStyle : std::uint8_t { circular = 0, dots = 1, pulse = 2, wave = 3 };

@@ -9,9 +9,9 @@
 #include "app/screens/PostDetailVC.h"
 #include "platform/core/Console.h"
 #include "platform/core/Uuid.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Storyboard.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/storyboard/Storyboard.h"
 
 void handleHomeResponse(const std::shared_ptr<ui::ViewController>& screen, NetworkManager::Result<HomeModel> result,
                         const std::string& link) {

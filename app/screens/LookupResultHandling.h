@@ -7,7 +7,7 @@
 
 #include "app/backend/NetworkManager.h"
 #include "app/backend/Records.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
 
 // The one handling of a lookup's reply, run on the screen that looked the post up: hides the
 // loading overlay, then shows "No Result", pushes the detail screen (isR false) or presents

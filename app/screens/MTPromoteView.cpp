@@ -8,13 +8,13 @@
 #include "platform/core/Url.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/net/UrlSession.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ClassRegistry.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/InterfaceFile.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/Window.h"
+#include "platform/ui/graphics/Image.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
+#include "platform/ui/storyboard/InterfaceFile.h"
+#include "platform/ui/view/Animation.h"
 
 void MTPromoteView::registerClass() {
     ui::ClassRegistry::shared()

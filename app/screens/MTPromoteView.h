@@ -5,11 +5,11 @@
 #include <string>
 
 #include "app/backend/Records.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/view/View.h"
 
 // The full-screen promotion of another application from the configuration's `moveApp`: icon,
 // name, subtitle, title, description, "Download Now", "Don't Show Again" and a close button.

@@ -6,8 +6,8 @@
 
 #include "platform/core/Console.h"
 #include "platform/services/Pasteboard.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/Constraint.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/view/Constraint.h"
 
 namespace {
 

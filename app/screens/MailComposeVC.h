@@ -6,11 +6,11 @@
 #include <string>
 
 #include "platform/services/MailComposer.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/graphics/Font.h"
+#include "platform/ui/view/View.h"
 
 class MailComposeVC;
 

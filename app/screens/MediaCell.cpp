@@ -4,8 +4,8 @@
 
 #include "platform/core/Url.h"
 #include "platform/net/ImageLoader.h"
-#include "platform/ui/Constraint.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/graphics/Image.h"
+#include "platform/ui/view/Constraint.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/CollectionViewCell.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/lists/CollectionViewCell.h"
 
 // One item of a post as a rounded card: its preview fills the card and a "VIDEO" badge sits in
 // the top-right corner for a video. Built in code; every configure sets all that it shows.

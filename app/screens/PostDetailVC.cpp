@@ -17,10 +17,10 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Uuid.h"
 #include "platform/services/StoreReview.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ClassRegistry.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
 
 std::shared_ptr<PostDetailVC> PostDetailVC::strongSelf() {
     return std::static_pointer_cast<PostDetailVC>(shared_from_this());

@@ -7,9 +7,9 @@
 
 #include "app/backend/Records.h"
 #include "app/screens/BannerVC.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/PageControl.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/PageControl.h"
+#include "platform/ui/lists/CollectionView.h"
 
 // The media of one looked-up post as horizontally paged cards, with Save (the card on screen),
 // Save All, and filing the post into a bookmark collection. The opener sets `medias` and

@@ -10,7 +10,7 @@
 #include "platform/core/MainQueue.h"
 #include "platform/core/Url.h"
 #include "platform/net/UrlSession.h"
-#include "platform/ui/CollectionView.h"
+#include "platform/ui/lists/CollectionView.h"
 
 void PostThumbnail::make(const std::vector<Media>& medias, ui::CollectionView* collectionView,
                          Continuation continuation) {

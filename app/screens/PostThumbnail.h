@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/backend/Records.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/graphics/Image.h"
 
 namespace ui {
 class CollectionView;

@@ -11,10 +11,10 @@
 #include "platform/core/Uuid.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/MediationSdk.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/ClassRegistry.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/Window.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
+#include "platform/ui/storyboard/Storyboard.h"
 
 namespace {
 

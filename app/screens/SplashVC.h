@@ -2,7 +2,7 @@
 
 #include "app/backend/NetworkManager.h"
 #include "app/backend/Records.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
 
 // The first screen: fetches the remote configuration and shows nothing else until it has
 // one; then starts the mediation SDK and hands the window over to the tab UI "BaseTab". A

@@ -7,12 +7,12 @@
 #include <QImage>
 #include <QPainter>
 
-#include "platform/ui/Constraint.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/LayoutEngine.h"
-#include "platform/ui/Renderer.h"
-#include "platform/ui/View.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/rendering/Renderer.h"
 #include "platform/ui/testing/Gallery.h"
+#include "platform/ui/view/Constraint.h"
+#include "platform/ui/view/LayoutEngine.h"
+#include "platform/ui/view/View.h"
 
 using namespace ui;
 

@@ -1,7 +1,7 @@
 // Opens the gallery in a window: click the controls, type into the field, resize the window.
 #include <QGuiApplication>
 
-#include "platform/ui/HostWindow.h"
+#include "platform/ui/host/HostWindow.h"
 #include "platform/ui/testing/Gallery.h"
 
 int main(int argc, char** argv) {

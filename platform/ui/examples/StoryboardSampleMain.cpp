@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "platform/core/Console.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/ClassRegistry.h"
-#include "platform/ui/HostWindow.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/Window.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/host/HostWindow.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
+#include "platform/ui/storyboard/Storyboard.h"
 
 namespace {
 

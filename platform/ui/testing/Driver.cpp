@@ -10,9 +10,9 @@
 #include <stdexcept>
 
 #include "platform/core/testing/RunLoop.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/TextField.h"
 
 namespace ui::testing {
 namespace {

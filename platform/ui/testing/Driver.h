@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui/Event.h"
-#include "platform/ui/HostWindow.h"
-#include "platform/ui/IndexPath.h"
+#include "platform/ui/host/HostWindow.h"
+#include "platform/ui/lists/IndexPath.h"
+#include "platform/ui/view/Event.h"
 
 namespace ui {
 class AlertController;

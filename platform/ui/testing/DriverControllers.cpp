@@ -1,12 +1,12 @@
 // The Driver's view of controllers: what is on top, its alert, and the transitions.
 #include <algorithm>
 
-#include "platform/ui/AlertController.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/TabBarController.h"
+#include "platform/ui/controllers/Window.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/testing/Driver.h"
 
 namespace ui::testing {

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 #include "platform/ui/testing/Driver.h"
 
 namespace ui::testing {

@@ -1,14 +1,14 @@
 #include "platform/ui/testing/Gallery.h"
 
 #include "platform/core/Clock.h"
-#include "platform/ui/ActivityIndicator.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Constraint.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PageControl.h"
-#include "platform/ui/StackView.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/controls/ActivityIndicator.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PageControl.h"
+#include "platform/ui/controls/StackView.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/view/Constraint.h"
 
 namespace ui::testing {
 namespace {

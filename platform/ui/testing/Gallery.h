@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/ui/View.h"
+#include "platform/ui/view/View.h"
 
 namespace ui::testing {
 

@@ -7,9 +7,9 @@
 
 #include "app/library/CollectionSelector.h"
 #include "platform/core/testing/ConsoleCapture.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/Window.h"
+#include "platform/ui/controls/TextField.h"
 #include "platform/ui/testing/Driver.h"
 
 namespace {

@@ -9,12 +9,12 @@
 
 #include "app/library/BasicTableViewCell.h"
 #include "app/screens/AppDelegate.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/Window.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/graphics/Image.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/storyboard/Storyboard.h"
 #include "platform/ui/testing/Driver.h"
 
 namespace librarytests {

@@ -9,8 +9,8 @@
 
 #include "app/saving/DownloadProgressVC.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/Window.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/testing/Driver.h"
 #include "tests/app/saving/SaveRun.h"
 #include "tests/support/LocalBackend.h"

@@ -6,11 +6,11 @@
 
 #include "app/backend/Globals.h"
 #include "app/screens/BannerVC.h"
-#include "platform/ui/ClassRegistry.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/TabBarController.h"
+#include "platform/ui/controllers/Window.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
+#include "platform/ui/storyboard/Storyboard.h"
 #include "platform/ui/testing/Driver.h"
 
 namespace {

@@ -24,8 +24,8 @@
 #include "platform/services/Bundle.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/Pasteboard.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/Window.h"
 #include "platform/ui/testing/Driver.h"
 #include "tests/support/TestFiles.h"
 

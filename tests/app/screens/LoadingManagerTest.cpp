@@ -11,11 +11,11 @@
 
 #include "app/screens/LoadingManager.h"
 #include "platform/core/MainQueue.h"
-#include "platform/ui/Layer.h"
-#include "platform/ui/LayerAnimation.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/animation/LayerAnimation.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controllers/Window.h"
 #include "platform/ui/testing/Driver.h"
+#include "platform/ui/view/Layer.h"
 
 namespace {
 

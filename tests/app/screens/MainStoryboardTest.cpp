@@ -7,9 +7,9 @@
 #include "app/screens/AppDelegate.h"
 #include "app/screens/FindVC.h"
 #include "app/screens/SplashVC.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/TabBarController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/TabBarController.h"
+#include "platform/ui/storyboard/Storyboard.h"
 
 TEST(MainStoryboard, LoadsWithEverySceneAndEveryOutletConnected) {
     AppDelegate::registerClasses();

@@ -12,9 +12,9 @@
 #include "platform/core/Paths.h"
 #include "platform/core/testing/ConsoleCapture.h"
 #include "platform/core/testing/RunLoop.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/TabBarController.h"
+#include "platform/ui/controllers/Window.h"
 #include "platform/ui/testing/Driver.h"
 #include "tests/support/LocalBackend.h"
 

@@ -7,11 +7,11 @@
 
 #include "platform/core/testing/RunLoop.h"
 #include "platform/media/PhotoLibrary.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/PhotoLibraryPrompt.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/AlertController.h"
+#include "platform/ui/controllers/PhotoLibraryPrompt.h"
+#include "platform/ui/controllers/Window.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/TextField.h"
 #include "platform/ui/testing/Driver.h"
 
 using namespace ui;

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "platform/core/testing/RunLoop.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/View.h"
+#include "platform/ui/view/Animation.h"
+#include "platform/ui/view/View.h"
 
 using namespace ui;
 

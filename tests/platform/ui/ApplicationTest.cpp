@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/media/PhotoLibrary.h"
-#include "platform/ui/AppSettingsViewController.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/AppSettingsViewController.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/controllers/Window.h"
 #include "platform/ui/testing/Driver.h"
 
 using namespace ui;

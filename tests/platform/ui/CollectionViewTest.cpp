@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/ui/CollectionView.h"
+#include "platform/ui/lists/CollectionView.h"
 #include "platform/ui/testing/Driver.h"
 
 using namespace ui;

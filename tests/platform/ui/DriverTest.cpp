@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
 #include "platform/ui/testing/Driver.h"
 
 using namespace ui;

@@ -4,8 +4,8 @@
 
 #include <QImage>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/TextField.h"
 #include "platform/ui/testing/Driver.h"
 #include "platform/ui/testing/Gallery.h"
 

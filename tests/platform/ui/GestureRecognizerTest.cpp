@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/testing/Driver.h"
+#include "platform/ui/view/GestureRecognizer.h"
 
 using namespace ui;
 using State = GestureRecognizer::State;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui/View.h"
+#include "platform/ui/view/View.h"
 
 using namespace ui;
 

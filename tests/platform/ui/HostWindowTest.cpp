@@ -5,10 +5,10 @@
 #include <QPainter>
 
 #include "platform/core/testing/RunLoop.h"
-#include "platform/ui/ActivityIndicator.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/HostWindow.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/ActivityIndicator.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/host/HostWindow.h"
+#include "platform/ui/view/Animation.h"
 
 using namespace ui;
 

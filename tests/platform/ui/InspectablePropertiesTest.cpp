@@ -1,8 +1,8 @@
 // The seven layer attributes every view offers by name, read from and written to its layer.
 #include <gtest/gtest.h>
 
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/view/View.h"
 
 using namespace ui;
 

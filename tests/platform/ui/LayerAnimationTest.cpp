@@ -3,8 +3,8 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/testing/RunLoop.h"
-#include "platform/ui/Layer.h"
-#include "platform/ui/View.h"
+#include "platform/ui/view/Layer.h"
+#include "platform/ui/view/View.h"
 
 using namespace ui;
 

@@ -1,13 +1,13 @@
 // The constraint sets the application's screens build in code, solved on bare view trees.
 #include <gtest/gtest.h>
 
-#include "platform/ui/ActivityIndicator.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Constraint.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/StackView.h"
-#include "platform/ui/View.h"
+#include "platform/ui/controls/ActivityIndicator.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/StackView.h"
+#include "platform/ui/view/Constraint.h"
+#include "platform/ui/view/View.h"
 
 using namespace ui;
 

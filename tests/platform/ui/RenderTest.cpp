@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <functional>
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Renderer.h"
-#include "platform/ui/View.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/rendering/Renderer.h"
+#include "platform/ui/view/View.h"
 
 using namespace ui;
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/lists/ScrollView.h"
 #include "platform/ui/testing/Driver.h"
 
 using namespace ui;

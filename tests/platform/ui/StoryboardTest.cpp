@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/ClassRegistry.h"
-#include "platform/ui/InterfaceFile.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/TabBarController.h"
+#include "platform/ui/controllers/Window.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
+#include "platform/ui/storyboard/InterfaceFile.h"
+#include "platform/ui/storyboard/Storyboard.h"
 #include "platform/ui/testing/Driver.h"
 
 using namespace ui;

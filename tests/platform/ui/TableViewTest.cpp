@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/lists/TableView.h"
 #include "platform/ui/testing/Driver.h"
 
 using namespace ui;

@@ -1,8 +1,8 @@
 // Editing a text field through the window's own keyboard and input-method handling.
 #include <gtest/gtest.h>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/TextField.h"
 #include "platform/ui/testing/Driver.h"
 
 using namespace ui;

@@ -11,9 +11,9 @@
 #include "platform/core/MainQueue.h"
 #include "platform/core/testing/ConsoleCapture.h"
 #include "platform/core/testing/RunLoop.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/TabBarController.h"
+#include "platform/ui/controllers/Window.h"
 #include "platform/ui/testing/Driver.h"
 
 using namespace ui;

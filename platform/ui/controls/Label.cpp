@@ -1,0 +1,86 @@
+#include "platform/ui/controls/Label.h"
+
+#include <QPainter>
+
+namespace ui {
+
+Label::Label() { setUserInteractionEnabled(false); }
+
+Label::Label(std::string text) : Label() { setText(std::move(text)); }
+
+void Label::setText(std::string text) {
+    if (text == text_) return;
+    text_ = std::move(text);
+    qtext_ = QString::fromStdString(text_);
+    cachedLimit_ = -2;
+    invalidateIntrinsicContentSize();
+    setNeedsDisplay();
+}
+
+void Label::setFont(Font font) {
+    font_ = font;
+    cachedLimit_ = -2;
+    invalidateIntrinsicContentSize();
+    setNeedsDisplay();
+}
+
+void Label::setTextColor(Color color) {
+    textColor_ = color;
+    setNeedsDisplay();
+}
+
+void Label::setTextAlignment(TextAlignment alignment) {
+    alignment_ = alignment;
+    setNeedsDisplay();
+}
+
+void Label::setNumberOfLines(int lines) {
+    lines_ = lines;
+    cachedLimit_ = -2;
+    invalidateIntrinsicContentSize();
+    setNeedsDisplay();
+}
+
+Size Label::intrinsicContentSize() const { return intrinsicContentSize(-1); }
+
+Size Label::intrinsicContentSize(double widthLimit) const {
+    const double limit = lines_ == 1 ? -1 : widthLimit;
+    if (limit != cachedLimit_) {
+        cachedSize_ = TextLayout::measure(qtext_, font_, limit, lines_);
+        cachedLimit_ = limit;
+    }
+    return cachedSize_;
+}
+
+Size Label::sizeThatFits(Size size) const {
+    return TextLayout::measure(qtext_, font_, lines_ == 1 ? -1 : size.width, lines_);
+}
+
+void Label::draw(QPainter& painter) const {
+    painter.setPen(textColor_.resolved());
+    block_.draw(painter, qtext_, font_, bounds(), alignment_, lines_);
+}
+
+const PropertyTable& Label::properties() const {
+    static const PropertyTable table = [] {
+        PropertyTable t(&View::viewProperties());
+        t.add(
+            "text", [](const View& v) { return PropertyValue(static_cast<const Label&>(v).text()); },
+            [](View& v, const PropertyValue& value) {
+                auto* s = std::get_if<std::string>(&value);
+                if (s) static_cast<Label&>(v).setText(*s);
+                return s != nullptr;
+            });
+        t.add(
+            "numberOfLines", [](const View& v) { return PropertyValue(static_cast<const Label&>(v).numberOfLines()); },
+            [](View& v, const PropertyValue& value) {
+                auto* i = std::get_if<int>(&value);
+                if (i) static_cast<Label&>(v).setNumberOfLines(*i);
+                return i != nullptr;
+            });
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace ui

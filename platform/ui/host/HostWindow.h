@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QInputMethodEvent>
+#include <QRasterWindow>
+#include <functional>
+#include <memory>
+
+#include "platform/ui/input/GestureDispatcher.h"
+#include "platform/ui/rendering/Renderer.h"
+#include "platform/ui/view/View.h"
+
+namespace ui {
+
+// The Qt window that shows one view tree: lays it out and paints it when something changed,
+// 60 times a second while animations run, and turns mouse, touch, wheel, keys and input-method
+// text into touches and key presses. Phone-sized (390 × 844 points) unless told otherwise.
+class HostWindow : public QRasterWindow, public ViewHost {
+public:
+    static constexpr double kDefaultWidth = 390, kDefaultHeight = 844;
+
+    explicit HostWindow(Size size = {kDefaultWidth, kDefaultHeight});
+    ~HostWindow() override;
+
+    // The root view fills the window and follows its size; content goes inside it.
+    View& rootView() { return *root_; }
+    std::shared_ptr<View> rootViewHandle() const { return root_; }
+    // Replaces the whole tree shown by the window.
+    void setRootView(std::shared_ptr<View> root);
+    Size pointSize() const;
+    void resizeTo(Size size);
+
+    // Keys no view took (Escape for an alert's cancel action, for example).
+    std::function<bool(const KeyPress&)> unhandledKey;
+
+    // Lays out and paints the tree into an image at the given device-pixel ratio.
+    QImage renderImage(double dpr);
+    void scheduleFrame(Invalidation what) override;
+    bool framePending() const { return framePending_; }
+    // Lays out if needed and paints into the painter; what a frame does.
+    void renderFrame(QPainter& painter);
+
+    // The way every touch reaches the tree: hit testing at the start, then the same view.
+    void deliverTouch(Touch::Phase phase, Point windowPoint);
+    void deliverKey(const KeyPress& key);
+    void deliverText(const std::string& text);
+    void deliverWheel(Point windowPoint, Point delta);
+    // A secondary click; returns whether a view showed a menu.
+    bool deliverContextMenu(Point windowPoint);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void keepAnimating();
+    void inputMethod(QInputMethodEvent* event);
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const;
+    std::shared_ptr<View> root_;
+    std::shared_ptr<View> touched_;
+    GestureDispatcher gestures_;
+    Renderer renderer_;
+    bool framePending_ = false;
+    bool tickScheduled_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace ui
