@@ -2,12 +2,13 @@
 // main storyboard's first scene, then the event loop until the last window closes.
 #include <QGuiApplication>
 
+#include "app/AppClasses.h"
 #include "app/screens/AppDelegate.h"
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Keepsake"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.keepsake.Keepsake"));
-    if (!AppDelegate::shared().launch()) return 1;
+    if (!AppDelegate::shared().launch(registerAppClasses)) return 1;
     return QGuiApplication::exec();
 }

@@ -1,7 +1,7 @@
 #include "app/library/BookmarksVC.h"
 
-#include "app/library/BasicTableViewCell.h"
 #include "app/library/HistoryVC.h"
+#include "app/library/views/BasicTableViewCell.h"
 #include "platform/core/MainQueue.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationController.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/library/CollectionManager.h"
+#include "app/library/store/CollectionManager.h"
 #include "app/screens/BannerVC.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/lists/TableView.h"

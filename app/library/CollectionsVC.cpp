@@ -1,8 +1,8 @@
 #include "app/library/CollectionsVC.h"
 
-#include "app/library/BasicTableViewCell.h"
 #include "app/library/BookmarksVC.h"
-#include "app/library/NewCollectionAlert.h"
+#include "app/library/views/BasicTableViewCell.h"
+#include "app/library/views/NewCollectionAlert.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controls/TextField.h"

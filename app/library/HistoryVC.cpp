@@ -1,7 +1,7 @@
 #include "app/library/HistoryVC.h"
 
 #include "app/backend/Globals.h"
-#include "app/library/BasicTableViewCell.h"
+#include "app/library/views/BasicTableViewCell.h"
 #include "app/screens/LookupResultHandling.h"
 #include "platform/core/Url.h"
 #include "platform/ui/controllers/Application.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/library/HistoryManager.h"
+#include "app/library/store/HistoryManager.h"
 #include "app/screens/BannerVC.h"
 #include "platform/ui/lists/TableView.h"
 

@@ -1,13 +1,5 @@
 #include "app/screens/AppDelegate.h"
 
-#include "app/library/BasicTableViewCell.h"
-#include "app/library/BookmarksVC.h"
-#include "app/library/CollectionsVC.h"
-#include "app/library/HistoryVC.h"
-#include "app/screens/BannerVC.h"
-#include "app/screens/FindVC.h"
-#include "app/screens/PostDetailVC.h"
-#include "app/screens/SplashVC.h"
 #include "platform/core/Console.h"
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/controllers/PhotoLibraryPrompt.h"
@@ -19,7 +11,7 @@ AppDelegate& AppDelegate::shared() {
     return *delegate;
 }
 
-bool AppDelegate::launch(ui::HostWindow* host) {
+bool AppDelegate::launch(const std::function<void()>& registerClasses, ui::HostWindow* host) {
     registerClasses();
     // The first save asks for photo-library access with the system-style alert.
     ui::installPhotoLibraryPrompt();
@@ -38,16 +30,4 @@ bool AppDelegate::launch(ui::HostWindow* host) {
 bool AppDelegate::didFinishLaunching() {
     ui::Application::shared().setIdleTimerDisabled(true);
     return true;
-}
-
-void AppDelegate::registerClasses() {
-    // Bases before the classes that derive their entries from them.
-    BannerVC::registerClass();
-    SplashVC::registerClass();
-    FindVC::registerClass();
-    PostDetailVC::registerClass();
-    BasicTableViewCell::registerClass();
-    HistoryVC::registerClass();
-    CollectionsVC::registerClass();
-    BookmarksVC::registerClass();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace ui {
@@ -17,17 +18,16 @@ public:
     // Absent until the launch makes it.
     std::shared_ptr<ui::Window> window;
 
-    // What the platform does at launch: registers the application's classes, loads the main
-    // storyboard, makes the window (shown in `host`, else in a window of its own) with the
-    // initial scene as root, runs didFinishLaunching and shows the window. False, with the
-    // storyboard's faults on the console, when the storyboard does not load.
-    bool launch(ui::HostWindow* host = nullptr);
+    // What the platform does at launch: runs `registerClasses` (which makes every controller
+    // and view class of the application known to storyboards; the program's own target has
+    // it, as it names the screens of every folder), loads the main storyboard, makes the
+    // window (shown in `host`, else in a window of its own) with the initial scene as root,
+    // runs didFinishLaunching and shows the window. False, with the storyboard's faults on
+    // the console, when the storyboard does not load.
+    bool launch(const std::function<void()>& registerClasses, ui::HostWindow* host = nullptr);
 
     // Keeps the screen from dimming or locking while the application runs; answers true.
     bool didFinishLaunching();
-
-    // Makes every controller and view class of the application known to storyboards.
-    static void registerClasses();
 
 private:
     AppDelegate() = default;

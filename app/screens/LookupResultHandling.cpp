@@ -2,8 +2,8 @@
 
 #include "app/backend/Globals.h"
 #include "app/backend/Reachability.h"
-#include "app/library/CollectionManager.h"
-#include "app/library/CollectionSelector.h"
+#include "app/library/store/CollectionManager.h"
+#include "app/library/views/CollectionSelector.h"
 #include "app/screens/EmailHelper.h"
 #include "app/screens/LoadingManager.h"
 #include "app/screens/PostDetailVC.h"

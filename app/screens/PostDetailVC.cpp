@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "app/backend/Globals.h"
-#include "app/library/CollectionManager.h"
-#include "app/library/CollectionSelector.h"
-#include "app/library/HistoryManager.h"
+#include "app/library/store/CollectionManager.h"
+#include "app/library/store/HistoryManager.h"
+#include "app/library/views/CollectionSelector.h"
 #include "app/saving/DownloadProgressVC.h"
 #include "app/screens/EmailHelper.h"
 #include "app/screens/MediaCell.h"

@@ -5,9 +5,8 @@
 #include <QBuffer>
 #include <QImage>
 
-#include "app/library/BasicTableViewCell.h"
 #include "app/library/BookmarksVC.h"
-#include "app/screens/AppDelegate.h"
+#include "app/library/views/BasicTableViewCell.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Window.h"

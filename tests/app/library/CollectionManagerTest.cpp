@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/library/CollectionManager.h"
+#include "app/library/store/CollectionManager.h"
 #include "platform/core/Uuid.h"
 #include "platform/core/testing/ConsoleCapture.h"
 #include "tests/app/library/LibraryTestSupport.h"

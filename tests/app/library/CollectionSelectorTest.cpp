@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/library/CollectionSelector.h"
+#include "app/library/views/CollectionSelector.h"
 #include "platform/core/testing/ConsoleCapture.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/Window.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/backend/Globals.h"
-#include "app/library/HistoryManager.h"
+#include "app/library/store/HistoryManager.h"
 #include "platform/core/testing/ConsoleCapture.h"
 #include "tests/app/library/LibraryTestSupport.h"
 

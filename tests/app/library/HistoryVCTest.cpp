@@ -12,9 +12,8 @@
 #include <sstream>
 
 #include "app/backend/Globals.h"
-#include "app/library/BasicTableViewCell.h"
 #include "app/library/HistoryVC.h"
-#include "app/screens/AppDelegate.h"
+#include "app/library/views/BasicTableViewCell.h"
 #include "app/screens/LoadingManager.h"
 #include "app/screens/PostDetailVC.h"
 #include "platform/core/Paths.h"

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/library/BasicTableViewCell.h"
-#include "app/screens/AppDelegate.h"
+#include "app/AppClasses.h"
+#include "app/library/views/BasicTableViewCell.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Window.h"
 #include "platform/ui/controls/ImageView.h"
@@ -36,7 +36,7 @@ inline bool showsPlaceholder(const ui::ImageView& view) {
 
 // The app's storyboard with every class registered, as the app loads it at start.
 inline std::shared_ptr<ui::Storyboard> mainStoryboard() {
-    AppDelegate::registerClasses();
+    registerAppClasses();
     auto board = ui::Storyboard::named("Main");
     if (!board) throw std::runtime_error(board.error().front());
     return *board;

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "app/AppClasses.h"
 #include "app/backend/Globals.h"
 #include "app/screens/AppDelegate.h"
 #include "app/screens/SplashVC.h"
@@ -39,7 +40,7 @@ struct Launch {
                                        R"(", "termsOfServiceURL": "https://keepsake.app/terms",
                                        "privacyPolicyURL": "not a url"})");
         ::setenv("KEEPSAKE_SETTINGS", (core::Paths::home() / "settings.json").c_str(), 1);
-        launched = AppDelegate::shared().launch(&driver.window());
+        launched = AppDelegate::shared().launch(registerAppClasses, &driver.window());
         if (!launched) return;
         splash = std::dynamic_pointer_cast<SplashVC>(AppDelegate::shared().window->rootViewController());
         handedOver = RunLoop::current().waitUntil(

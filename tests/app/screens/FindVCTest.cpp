@@ -6,9 +6,9 @@
 
 #include <fstream>
 
+#include "app/AppClasses.h"
 #include "app/backend/Globals.h"
-#include "app/library/CollectionSelector.h"
-#include "app/screens/AppDelegate.h"
+#include "app/library/views/CollectionSelector.h"
 #include "app/screens/FindVC.h"
 #include "app/screens/LoadingManager.h"
 #include "app/screens/PostDetailVC.h"
@@ -41,7 +41,7 @@ struct Backend {
 struct Tabs {
     explicit Tabs(const AppConfig& configuration) {
         Globals::shared().conf = configuration;
-        AppDelegate::registerClasses();
+        registerAppClasses();
         auto board = ui::Storyboard::named("Main");
         if (!board) throw std::runtime_error(board.error().front());
         tabs = (*board)->instantiateViewController<ui::TabBarController>("BaseTab");

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/screens/AppDelegate.h"
+#include "app/AppClasses.h"
 #include "app/screens/FindVC.h"
 #include "app/screens/SplashVC.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -12,7 +12,7 @@
 #include "platform/ui/storyboard/Storyboard.h"
 
 TEST(MainStoryboard, LoadsWithEverySceneAndEveryOutletConnected) {
-    AppDelegate::registerClasses();
+    registerAppClasses();
     auto board = ui::Storyboard::named("Main");
     ASSERT_TRUE(board.has_value()) << board.error().front();
     EXPECT_EQ((*board)->unconnectedOutlets(), std::vector<std::string>{});

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/library/CollectionSelector.h"
-#include "app/library/HistoryManager.h"
+#include "app/library/store/HistoryManager.h"
+#include "app/library/views/CollectionSelector.h"
 #include "app/screens/MediaCell.h"
 #include "app/screens/PostDetailVC.h"
 #include "platform/core/UserDefaults.h"

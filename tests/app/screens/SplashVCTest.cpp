@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "app/AppClasses.h"
 #include "app/backend/Reachability.h"
 #include "app/screens/AppDelegate.h"
 #include "app/screens/SplashVC.h"
@@ -53,7 +54,7 @@ TEST(SplashVC, AFailingBackendOnAUsableNetworkOffersRetryAndMailThenRetrySucceed
     pointAt(backend.apiBaseUrl());
     core::testing::ConsoleCapture console;
     ui::testing::Driver driver;
-    ASSERT_TRUE(AppDelegate::shared().launch(&driver.window()));
+    ASSERT_TRUE(AppDelegate::shared().launch(registerAppClasses, &driver.window()));
 
     auto alert = waitForAlert(driver);
     ASSERT_NE(alert, nullptr);
@@ -78,7 +79,7 @@ TEST(SplashVC, WithoutANetworkEachFailureShowsTheServerErrorWithRetryOnly) {
     ASSERT_FALSE(Reachability::isConnectedToNetwork());
     pointAt("http://127.0.0.1:9/api/orvel");
     ui::testing::Driver driver;
-    ASSERT_TRUE(AppDelegate::shared().launch(&driver.window()));
+    ASSERT_TRUE(AppDelegate::shared().launch(registerAppClasses, &driver.window()));
 
     for (int attempt = 1; attempt <= 3; ++attempt) {
         SCOPED_TRACE(attempt);

@@ -1,6 +1,6 @@
-#include "app/library/CollectionSelector.h"
+#include "app/library/views/CollectionSelector.h"
 
-#include "app/library/NewCollectionAlert.h"
+#include "app/library/views/NewCollectionAlert.h"
 #include "platform/core/Console.h"
 #include "platform/core/MainQueue.h"
 #include "platform/ui/controllers/AlertController.h"

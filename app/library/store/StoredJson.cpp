@@ -1,4 +1,4 @@
-#include "app/library/StoredJson.h"
+#include "app/library/store/StoredJson.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/library/BasicTableViewCell.h"
+#include "app/library/views/BasicTableViewCell.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "app/library/HistoryManager.h"
+#include "app/library/store/HistoryManager.h"
 
 #include <algorithm>
 #include <cassert>
@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "app/backend/Globals.h"
-#include "app/library/StoredJson.h"
-#include "app/library/UnreadableValueBackup.h"
+#include "app/library/store/StoredJson.h"
+#include "app/library/store/UnreadableValueBackup.h"
 #include "platform/core/Console.h"
 #include "platform/core/MainQueue.h"
 #include "platform/core/Text.h"

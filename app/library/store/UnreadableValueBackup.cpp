@@ -1,4 +1,4 @@
-#include "app/library/UnreadableValueBackup.h"
+#include "app/library/store/UnreadableValueBackup.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "app/library/NewCollectionAlert.h"
+#include "app/library/views/NewCollectionAlert.h"
 
 #include "platform/ui/controls/TextField.h"
 

@@ -1,4 +1,4 @@
-#include "app/library/CollectionManager.h"
+#include "app/library/store/CollectionManager.h"
 
 #include <algorithm>
 #include <cassert>
@@ -8,8 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/library/StoredJson.h"
-#include "app/library/UnreadableValueBackup.h"
+#include "app/library/store/StoredJson.h"
+#include "app/library/store/UnreadableValueBackup.h"
 #include "platform/core/Console.h"
 #include "platform/core/MainQueue.h"
 #include "platform/core/Text.h"

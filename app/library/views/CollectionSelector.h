@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/library/CollectionManager.h"
+#include "app/library/store/CollectionManager.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
