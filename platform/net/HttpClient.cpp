@@ -104,7 +104,8 @@ HttpReply replyFrom(QNetworkReply& reply) {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) result.statusCode = status.toInt();
     if (reply.hasRawHeader("Content-Type")) result.mediaType = mediaTypeOf(reply.rawHeader("Content-Type"));
-    const QByteArray body = reply.readAll();
+    // A time-out aborts the reply, which closes it; reading it then would make Qt warn.
+    const QByteArray body = reply.isOpen() ? reply.readAll() : QByteArray();
     if (!body.isEmpty()) result.body = body.toStdString();
 
     const bool transferFailed = reply.error() != QNetworkReply::NoError && !isStatusError(reply.error());

@@ -223,7 +223,8 @@ struct UrlSession::State {
         QObject::connect(reply, &QNetworkReply::readyRead, queue->context(),
                          [reply, transfer] { transfer->data += reply->readAll(); });
         QObject::connect(reply, &QNetworkReply::finished, queue->context(), [reply, transfer] {
-            transfer->data += reply->readAll();
+            // A time-out aborts the reply, which closes it; reading it then would make Qt warn.
+            if (reply->isOpen()) transfer->data += reply->readAll();
             const auto response = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
                                       ? std::optional(responseOf(*reply))
                                       : std::nullopt;

@@ -40,8 +40,12 @@ ChildProcess::Outcome ChildProcess::run(const std::string& program, const std::v
         process.waitForFinished(-1);
     }
     if (!outcome.timedOut && process.exitStatus() == QProcess::NormalExit) outcome.exitCode = process.exitCode();
-    outcome.output = process.readAllStandardOutput().toStdString();
-    outcome.errorOutput = process.readAllStandardError().toStdString();
+    // With both outputs sent to the null device Qt opens the process write-only, and reading
+    // it would print a warning.
+    if (options.captureOutput) {
+        outcome.output = process.readAllStandardOutput().toStdString();
+        outcome.errorOutput = process.readAllStandardError().toStdString();
+    }
     return outcome;
 }
 

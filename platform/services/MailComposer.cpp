@@ -288,8 +288,8 @@ bool MailComposer::canSendMail() const {
 }
 
 void MailComposer::send(Message message, Completion completion) const {
+    // A failure is the caller's to report: it is the one that knows what the mail was for.
     auto finish = [completion = std::move(completion)](const Result& result) {
-        if (!result.sent) core::Console::print("❌ Mail not sent: " + result.description);
         if (completion) core::MainQueue::async([completion, result] { completion(result); });
     };
     if (auto refused = refusal(message, from)) {

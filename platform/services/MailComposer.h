@@ -35,8 +35,9 @@ public:
     bool canSendMail() const;
 
     // Writes the message to the program's standard input on a thread of its own; returns at
-    // once. `completion` runs once on the main queue. A recipient, subject or sender holding
-    // CR, LF or NUL is refused without running anything, so no header can be added.
+    // once. `completion` runs once on the main queue; a failure prints nothing of its own.
+    // A recipient, subject or sender holding CR, LF or NUL is refused without running
+    // anything, so no header can be added.
     void send(Message message, Completion completion) const;
 
 private:

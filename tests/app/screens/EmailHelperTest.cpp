@@ -20,6 +20,8 @@
 #include "app/screens/EmailHelper.h"
 #include "platform/core/Locale.h"
 #include "platform/core/Paths.h"
+#include "platform/core/testing/ConsoleCapture.h"
+#include "platform/core/testing/QtMessageCapture.h"
 #include "platform/core/testing/RunLoop.h"
 #include "platform/services/Bundle.h"
 #include "platform/services/DeviceInfo.h"
@@ -169,11 +171,21 @@ TEST(EmailHelper, SendHandsTheEditedMailOverAndAFailureKeepsTheSheet) {
     typeOnKeyboard(s.driver, "every time ✓");
     s.driver.savePng("mail-compose-sheet");
 
+    // A failed mail prints one error line, the composer's, and nothing from Qt.
     writeFile(bin() / "sendmail.exit", "75");
+    core::testing::ConsoleCapture console;
+    core::testing::QtMessageCapture qtMessages;
     s.driver.tap("mailSendButton");
     ASSERT_TRUE(core::testing::RunLoop::current().waitUntil([&] { return s.driver.topAlert() != nullptr; }));
     s.driver.finishTransitions();
     EXPECT_EQ(s.driver.topAlert()->alertTitle(), "Cannot Send Mail");
+    std::vector<std::string> errorLines;
+    for (const auto& line : console.lines()) {
+        if (line.starts_with("❌")) errorLines.push_back(line);
+    }
+    EXPECT_EQ(errorLines, std::vector<std::string>{
+                              "❌ Mail send error: The mail system is busy or unreachable for now; please try again later."});
+    EXPECT_EQ(qtMessages.messages(), std::vector<std::string>{});
     s.driver.tapAlertAction("OK");
     s.driver.finishTransitions();
     EXPECT_EQ(s.sheet(), sheet);

@@ -5,6 +5,7 @@
 
 #include "platform/core/Paths.h"
 #include "platform/core/SerialQueue.h"
+#include "platform/core/testing/QtMessageCapture.h"
 #include "platform/core/testing/RunLoop.h"
 #include "platform/net/UrlSession.h"
 #include "tests/support/LocalBackend.h"
@@ -202,4 +203,33 @@ TEST(UrlSessionData, DeliversBodyAndResponseOnTheSessionQueue) {
         ASSERT_TRUE(data);
         EXPECT_NE(data->find(c.bodyHas), std::string::npos) << *data;
     }
+}
+
+// The console is part of the behaviour: a transfer that times out says so in its error, and
+// Qt prints nothing about the aborted reply.
+TEST(UrlSessionData, ATimeOutFailsWithoutQtWarnings) {
+    testsupport::LocalBackend backend;
+    net::UrlSessionConfiguration configuration;
+    configuration.timeoutIntervalForRequest = 0.3;
+    UrlSession session(configuration, nullptr);
+    core::testing::QtMessageCapture qtMessages;
+    std::mutex mutex;
+    bool done = false;
+    std::optional<net::UrlError> error;
+    session
+        .dataTask(*core::Url::parse(backend.url("/fault/slow?bytes=1600&chunkMs=5000")),
+                  [&](auto, auto, auto failure) {
+                      std::lock_guard lock(mutex);
+                      error = std::move(failure);
+                      done = true;
+                  })
+        ->resume();
+    ASSERT_TRUE(core::testing::RunLoop::current().waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return done;
+    }));
+    std::lock_guard lock(mutex);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, net::UrlError::Code::timedOut);
+    EXPECT_EQ(qtMessages.messages(), std::vector<std::string>{});
 }

@@ -7,9 +7,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/core/MainQueue.h"
 #include "platform/core/Paths.h"
+#include "platform/core/testing/ConsoleCapture.h"
+#include "platform/core/testing/QtMessageCapture.h"
 #include "platform/core/testing/RunLoop.h"
 #include "platform/services/UrlOpener.h"
 #include "tests/support/TestFiles.h"
@@ -90,28 +93,35 @@ TEST(UrlOpener, CanOpenOnlySchemesWhoseHandlerIsInstalled) {
     }
 }
 
+// The console is part of the behaviour: a link that opens prints nothing, a failed opener one
+// line of ours, and Qt never adds its own.
 TEST(UrlOpener, OpenRunsTheOpenerWithTheUrlAsOneArgument) {
     const fs::path bin = useRecordingOpener();
     struct Case {
         const char* url;
         int exitCode;
         bool success;
+        std::vector<std::string> console;
     };
     const Case cases[] = {
-        {"https://example.org/post?id=1&x=$(touch%20pwned);'q'", 0, true},
-        {"mailto:support@example.org?subject=Feedback&body=%0A%0A---", 0, true},
-        {"googlegmail://co?to=a@b.c", 3, false},  // xdg-open: no handler
-        {"https://example.org/", 4, false},       // xdg-open: the handler failed
+        {"https://example.org/post?id=1&x=$(touch%20pwned);'q'", 0, true, {}},
+        {"mailto:support@example.org?subject=Feedback&body=%0A%0A---", 0, true, {}},
+        {"googlegmail://co?to=a@b.c", 3, false, {"⚠️ URL opener failed with exit code 3"}},  // xdg-open: no handler
+        {"https://example.org/", 4, false, {"⚠️ URL opener failed with exit code 4"}},  // the handler failed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         fs::remove(bin / "opener.args");
         writeFile(bin / "opener.exit", std::to_string(c.exitCode));
+        core::testing::ConsoleCapture console;
+        core::testing::QtMessageCapture qtMessages;
         const Opened opened = openAndWait(c.url);
         EXPECT_EQ(opened.success, c.success);
         EXPECT_TRUE(opened.onMainThread);
         EXPECT_EQ(readFile(bin / "opener.args"), "[" + std::string(c.url) + "]");
         EXPECT_EQ(readFile(bin / "opener.datahome"), core::Paths::dataHome().string());
+        EXPECT_EQ(console.lines(), c.console);
+        EXPECT_EQ(qtMessages.messages(), std::vector<std::string>{});
     }
     EXPECT_FALSE(fs::exists(home() / "pwned"));
     EXPECT_FALSE(fs::exists(bin / "pwned"));
