@@ -7,6 +7,7 @@
 #include <vector>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "app/backend/auth/AuthTables.h"
 #include "devserver/AuthKeyCheck.h"
@@ -69,7 +70,9 @@ void addBackendRoutes(httplib::Server& server, const std::filesystem::path& conf
             return refuse(response, 403, "Forbidden: the body needs the texts inputText and token");
         if (!isFreshToken(body["token"].get<std::string>(), auth::tokenTables(), nowMs(), kTokenToleranceMs))
             return refuse(response, 403, "Forbidden: invalid or expired token");
-        response.set_content(makeLookupReply(body["inputText"].get<std::string>(), baseUrl).dump(), "application/json");
+        const auto inputText = body["inputText"].get<std::string>();
+        std::this_thread::sleep_for(lookupDelay(inputText));
+        response.set_content(makeLookupReply(inputText, baseUrl).dump(), "application/json");
     });
 
     // Any plain file of the fixtures folder, streamed, so benchmarks can serve large files of their own.

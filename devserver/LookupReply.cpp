@@ -31,4 +31,8 @@ nlohmann::json makeLookupReply(std::string_view inputText, const std::string& ba
     return {{"responseType", "post"}, {"status", 200}, {"postResponse", {{"status", 200}, {"allMedia", allMedia}}}};
 }
 
+std::chrono::milliseconds lookupDelay(std::string_view inputText) {
+    return inputText.find("slowreply") != std::string_view::npos ? kSlowReplyDelay : std::chrono::milliseconds{0};
+}
+
 }  // namespace devserver

@@ -74,8 +74,10 @@ std::shared_ptr<ui::View> LoadingManager::keyWindow() {
 }
 
 void LoadingManager::addOverlay(ui::View& target) {
-    // The frame of this moment and no resizing: a later change of the target leaves it as it is.
+    // It follows the target's size: a window that grows while a lookup runs must not uncover
+    // live controls.
     auto overlay = std::make_shared<ui::View>(target.bounds());
+    overlay->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     overlay->setAccessibilityIdentifier("loadingOverlay");
     overlay->setBackgroundColor(ui::Color::black().withAlphaComponent(0.5));
     overlay->setAlpha(0);

@@ -155,6 +155,8 @@ void showPromoteView(const std::shared_ptr<ui::ViewController>& screen, std::fun
     ui::Rect screenBounds = screen->view()->bounds();
     if (auto* window = screen->window()) screenBounds = window->view().bounds();
     overlay->setFrame({0, 0, screenBounds.width, screenBounds.height});
+    // A window resized while it shows stays covered, its card in the middle.
+    overlay->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     overlay->setTransform(ui::AffineTransform::scale(MTPromoteView::kHiddenScale, MTPromoteView::kHiddenScale));
     overlay->setAlpha(0);
     screen->view()->addSubview(overlay);

@@ -114,6 +114,7 @@ TEST(LookupRoute, AnswersTheSampleMediaAndTheSpecialTexts) {
         {"https://www.facebook.com/photoonly/2", {photo}, nullptr},
         {"https://www.facebook.com/nomedia/3", nullptr, nullptr},
         {"https://www.facebook.com/noretry/4", nullptr, false},
+        {"https://www.facebook.com/slowreply/5", {photo, converted, video}, nullptr},
     };
     httplib::Client client(backend.baseUrl());
     for (const auto& c : cases) {

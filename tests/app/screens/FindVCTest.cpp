@@ -1,18 +1,23 @@
 // The main search screen in the real tab UI against the devserver: a find hands the reply
 // on by isR, a keyword in the text answers with its promotion instead, the launch prompts
-// end in the update check, and the paste and clear buttons take turns.
+// end in the update check, the paste and clear buttons take turns, and a lookup under way
+// keeps the window covered when it grows.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "app/AppClasses.h"
 #include "app/backend/Globals.h"
+#include "app/backend/NetworkManager.h"
+#include "app/backend/Reachability.h"
 #include "app/library/views/CollectionSelector.h"
 #include "app/screens/FindVC.h"
 #include "app/screens/LoadingManager.h"
 #include "app/screens/PostDetailVC.h"
 #include "platform/core/Paths.h"
+#include "platform/core/testing/ConsoleCapture.h"
 #include "platform/core/testing/RunLoop.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/controllers/AlertController.h"
@@ -239,4 +244,40 @@ TEST(FindVC, PasteAndClearTakeTurnsWithTheFieldsText) {
     EXPECT_EQ(field->text(), "");
     EXPECT_EQ(LoadingManager::shared().overlayView(), nullptr) << "a paste starts no lookup";
     ui.driver.savePng("find-empty");
+}
+
+TEST(FindVC, ALookupUnderWayKeepsTheWholeWindowCoveredWhenItGrows) {
+    Backend backend;
+    Tabs ui(withIsR(false));
+    core::testing::ConsoleCapture console;
+    ui.enter("https://www.facebook.com/slowreply/1");
+    ui.driver.tap("findButton");
+    ui.driver.runUntilIdle();
+    ui.driver.advance(LoadingManager::kFadeInSeconds);
+    auto overlay = LoadingManager::shared().overlayView();
+    ASSERT_NE(overlay, nullptr);
+
+    ui.driver.window().resizeTo({800, 900});
+    ui.driver.root().layoutIfNeeded();
+    EXPECT_EQ(overlay->frame(), (ui::Rect{0, 0, 800, 900}));
+    const ui::Rect card = LoadingManager::shared().containerView()->frame();
+    EXPECT_DOUBLE_EQ(card.x + card.width / 2, 400);
+    EXPECT_DOUBLE_EQ(card.y + card.height / 2, 450);
+    ui.driver.savePng("find-loading-grown");
+    // The find button now reaches past where the window ended; a click there meets the overlay.
+    ui.driver.tap("findButton");
+    ui.driver.runUntilIdle();
+
+    // A lookup sent now is answered after any second one that the click could have sent.
+    bool answered = false;
+    NetworkManager::shared().post(
+        "/getHomeResponse", FacebookPostRequest{"https://www.facebook.com/slowreply/2", Reachability::makeRequestToken()},
+        [&](NetworkManager::Result<HomeModel>) { answered = true; });
+    ASSERT_TRUE(RunLoop::current().waitUntil([&] { return answered; }, 30));
+    ui.driver.runUntilIdle();
+    // The result handler prints the first media URL of each reply it handles.
+    const auto lines = console.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), backend.server.url("/media/photo.jpeg")), 1) << "one lookup";
+    ui.driver.finishTransitions();
+    EXPECT_NE(std::dynamic_pointer_cast<PostDetailVC>(ui.navigation->topViewController()), nullptr);
 }

@@ -227,11 +227,13 @@ TEST(LoadingManager, TheCardFollowsItsMessageAndCentresOnItsTarget) {
             expectRect(label.frame(), {24, 100, 112, c.message->empty() ? 0 : line});
         }
         if (target) {
-            // A target that changes size later (a rotation) leaves the overlay as it was given.
+            // A target that changes size later (a resized window) takes the overlay along, and
+            // the card stays centred.
             target->setFrame({0, 0, 390, 844});
             s.windowView().layoutIfNeeded();
-            expectRect(overlay->frame(), targetBounds);
-            expectRect(s.loading.containerView()->frame(), c.card);
+            expectRect(overlay->frame(), {0, 0, 390, 844});
+            const ui::Rect card = s.loading.containerView()->frame();
+            expectRect(card, {(390 - c.card.width) / 2, (844 - c.card.height) / 2, c.card.width, c.card.height});
         }
         if (!c.message) s.driver.savePng("loading-no-message");
         s.hide();

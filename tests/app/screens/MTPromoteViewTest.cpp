@@ -1,6 +1,6 @@
 // The move-app promotion over a real navigation stack on the virtual clock: filled from the
-// configuration, its fade in and out, what each of its three buttons leaves behind, and the
-// edge swipe back turned off while it shows.
+// configuration, its fade in and out, covering a window that grows, what each of its three
+// buttons leaves behind, and the edge swipe back turned off while it shows.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -20,6 +20,7 @@
 #include "platform/core/testing/RunLoop.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Window.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/testing/Driver.h"
 #include "tests/support/LocalBackend.h"
 #include "tests/support/TestFiles.h"
@@ -119,6 +120,31 @@ TEST(MTPromoteView, ShowsTheConfiguredPromotionFadingInFromLarger) {
 
     EXPECT_TRUE(core::testing::RunLoop::current().waitUntil([&] { return overlay->imgViewIcon.lock()->image() != nullptr; }));
     stack.driver.savePng("promote-view");
+}
+
+TEST(MTPromoteView, AGrowingWindowStaysCoveredWithTheCardInItsMiddle) {
+    Stack stack(sampleMoveApp());
+    // A control beneath, where only the grown window reaches.
+    auto beneath = std::make_shared<ui::Button>();
+    beneath->setFrame({600, 850, 120, 40});
+    int taps = 0;
+    beneath->addAction(ui::ControlEvent::touchUpInside, [&] { ++taps; });
+    stack.screen->view()->addSubview(beneath);
+    showPromoteView(stack.screen, [] {});
+    stack.driver.advance(MTPromoteView::kShowSeconds);
+    auto overlay = stack.overlay();
+    ASSERT_NE(overlay, nullptr);
+
+    stack.driver.window().resizeTo({800, 900});
+    stack.driver.root().layoutIfNeeded();
+    EXPECT_EQ(overlay->frame(), (ui::Rect{0, 0, 800, 900}));
+    EXPECT_EQ(overlay->contentView->frame(), (ui::Rect{0, 0, 800, 900}));
+    const ui::Rect card = overlay->containerView.lock()->frame();
+    EXPECT_DOUBLE_EQ(card.x + card.width / 2, 400);
+    EXPECT_DOUBLE_EQ(card.y + card.height / 2, 450);
+    stack.driver.tap(*beneath);
+    EXPECT_EQ(taps, 0) << "the control beneath the overlay does not react";
+    stack.driver.savePng("promote-view-grown");
 }
 
 TEST(MTPromoteView, EachButtonClosesItAndLeavesItsOwnFollowUp) {
