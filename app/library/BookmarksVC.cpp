@@ -106,9 +106,15 @@ void BookmarksVC::deletePost(ui::IndexPath indexPath) {
     const auto position = static_cast<std::size_t>(indexPath.row);
     if (!shown || position >= shown->posts.size()) return;
     const std::string postId = shown->posts[position].id;
-    shown->posts.erase(shown->posts.begin() + indexPath.row);
+    // The store removes every entry of the post (the sheet may have filed it twice), so the
+    // rows go the same way.
+    std::vector<ui::IndexPath> rows;
+    for (std::size_t row = 0; row < shown->posts.size(); ++row) {
+        if (shown->posts[row].id == postId) rows.push_back(ui::IndexPath::forRow(static_cast<int>(row), indexPath.section));
+    }
+    std::erase_if(shown->posts, [&](const BookmarkedPost& post) { return post.id == postId; });
     BookmarkManager::shared().removePost(shown->id, postId);
-    if (auto table = tableView.lock()) table->deleteRowsAtIndexPaths({indexPath}, ui::TableView::RowAnimation::automatic);
+    if (auto table = tableView.lock()) table->deleteRowsAtIndexPaths(rows, ui::TableView::RowAnimation::automatic);
     updateEmptyState();
 }
 

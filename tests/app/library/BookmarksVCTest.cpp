@@ -100,6 +100,27 @@ TEST(BookmarksVC, ListsThePostsInFilingOrderAndASwipeRemovesOnlyThatOne) {
     EXPECT_TRUE(s.table().isHidden());
 }
 
+TEST(BookmarksVC, ASwipeOnAPostFiledTwiceLeavesTheRowsTheStoreHolds) {
+    auto& store = BookmarkManager::shared();
+    auto trips = store.createCollection("Trips");
+    ASSERT_TRUE(trips);
+    const BookmarkedPost twice{"A", "https://www.facebook.com/p/a", "12/16/2026", "", true};
+    store.addPost(trips->id, twice);
+    store.addPost(trips->id, {"B", "https://www.facebook.com/p/b", "12/17/2026", "", false});
+    store.addPost(trips->id, twice);
+    store.addPost(trips->id, {"C", "https://www.facebook.com/p/c", "12/18/2026", "", false});
+
+    BookmarksScreen s(0);
+    ASSERT_EQ(s.table().numberOfRowsInSection(0), 4);
+    s.driver.swipeRow(s.table(), ui::IndexPath::forRow(2), 300);
+    s.driver.advance(0.5);
+    ASSERT_EQ(storedPostIds(0), (std::vector<std::string>{"B", "C"})) << "the store removes every entry of the post";
+    ASSERT_EQ(s.table().numberOfRowsInSection(0), 2);
+    EXPECT_EQ(s.row(0)->lblDesc.lock()->text(), "12/17/2026");
+    EXPECT_EQ(s.row(1)->lblDesc.lock()->text(), "12/18/2026");
+    s.driver.savePng("bookmarks-after-double-delete");
+}
+
 TEST(BookmarksVC, ARenameTheStoreRefusesChangesNothing) {
     auto& store = BookmarkManager::shared();
     ASSERT_TRUE(store.createCollection("Trips") && store.createCollection("Food"));
