@@ -55,4 +55,10 @@ void ImageView::draw(QPainter& painter) const {
     painter.restore();
 }
 
+Rect ImageView::contentExtent() const {
+    // Unclipped, a filled or centred image reaches past the bounds.
+    if (!image_ || clipsToBounds()) return bounds();
+    return bounds().united(placement(image_->size(), bounds(), mode_));
+}
+
 }  // namespace ui

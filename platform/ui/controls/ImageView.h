@@ -25,6 +25,7 @@ public:
 
     Size intrinsicContentSize() const override;
     void draw(QPainter& painter) const override;
+    Rect contentExtent() const override;
 
 private:
     std::shared_ptr<Image> image_;

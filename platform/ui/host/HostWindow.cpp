@@ -9,13 +9,10 @@
 #include <QTouchEvent>
 #include <QWheelEvent>
 
-#include "platform/core/MainQueue.h"
 #include "platform/ui/controls/TextField.h"
-#include "platform/ui/view/Animation.h"
 
 namespace ui {
 namespace {
-constexpr double kFrameSeconds = 1.0 / 60.0;
 // Wheel units (eighths of a degree) per point scrolled; one notch of 120 scrolls 40 points.
 constexpr double kWheelPointsPerUnit = 1.0 / 3.0;
 }  // namespace
@@ -28,7 +25,6 @@ HostWindow::HostWindow(Size size) {
 }
 
 HostWindow::~HostWindow() {
-    *alive_ = false;
     if (root_) root_->setHost(nullptr);
 }
 
@@ -39,6 +35,7 @@ void HostWindow::setRootView(std::shared_ptr<View> root) {
     root_->setHost(this);
     root_->setFrame({0, 0, static_cast<double>(width()), static_cast<double>(height())});
     root_->setNeedsLayout();
+    damageAll();
 }
 
 Size HostWindow::pointSize() const { return {static_cast<double>(width()), static_cast<double>(height())}; }
@@ -51,36 +48,51 @@ void HostWindow::resizeTo(Size size) {
 void HostWindow::scheduleFrame(Invalidation) {
     if (framePending_) return;
     framePending_ = true;
-    // update(), not requestUpdate(): a paint-device window paints only the region marked dirty.
-    update();
+    // The frame is prepared when the update request arrives, and only then is the damage
+    // known that update() marks for painting.
+    requestUpdate();
 }
 
-void HostWindow::renderFrame(QPainter& painter) {
-    framePending_ = false;
+void HostWindow::damage(View& view) { damage_.add(view); }
+
+void HostWindow::damageAll() {
+    damage_.addAll();
+    scheduleFrame(Invalidation::display);
+}
+
+QRegion HostWindow::prepareFrame() {
+    if (!framePending_) return {};
     root_->layoutIfNeeded();
-    renderer_.render(*root_, painter);
-    keepAnimating();
+    const auto frame = damage_.collect(this, QRect(QPoint(0, 0), size()));
+    // Set last: the layout pass and the measuring change views, and this frame covers them.
+    framePending_ = false;
+    if (frame.animating) {
+        ticks_.start();
+    } else {
+        ticks_.stop();
+    }
+    return frame.region;
+}
+
+QRegion HostWindow::renderFrame(QPainter& painter) {
+    const QRegion region = prepareFrame();
+    renderer_.render(*root_, painter, region);
+    return region;
 }
 
 QImage HostWindow::renderImage(double dpr) {
-    framePending_ = false;
+    prepareFrame();
     root_->layoutIfNeeded();
     return renderer_.renderToImage(*root_, pointSize(), dpr);
 }
 
-void HostWindow::keepAnimating() {
-    if (tickScheduled_ || !Animator::shared().isAnimating()) return;
-    tickScheduled_ = true;
-    core::MainQueue::after(kFrameSeconds, [this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.expired()) return;
-        tickScheduled_ = false;
-        scheduleFrame(Invalidation::display);
-    });
-}
-
-void HostWindow::paintEvent(QPaintEvent*) {
+void HostWindow::paintEvent(QPaintEvent* event) {
+    // Qt asks for what update() marked and for what it lost itself (exposure, a new size).
+    // Damage that arrived since is marked for the next paint.
+    const QRegion asked = event->region();
+    if (const QRegion later = prepareFrame() - asked; !later.isEmpty()) update(later);
     QPainter painter(this);
-    renderFrame(painter);
+    renderer_.render(*root_, painter, asked);
 }
 
 void HostWindow::resizeEvent(QResizeEvent* event) {
@@ -219,6 +231,9 @@ bool HostWindow::event(QEvent* event) {
             deliverTouch(phase, {p.x(), p.y()});
             return true;
         }
+        case QEvent::UpdateRequest:
+            if (const QRegion region = prepareFrame(); !region.isEmpty()) update(region);
+            return QRasterWindow::event(event);
         case QEvent::InputMethod: inputMethod(static_cast<QInputMethodEvent*>(event)); return true;
         case QEvent::InputMethodQuery: {
             auto* query = static_cast<QInputMethodQueryEvent*>(event);

@@ -5,14 +5,16 @@
 #include <functional>
 #include <memory>
 
+#include "platform/ui/animation/DisplayLink.h"
+#include "platform/ui/host/DamageTracker.h"
 #include "platform/ui/input/GestureDispatcher.h"
 #include "platform/ui/rendering/Renderer.h"
 #include "platform/ui/view/View.h"
 
 namespace ui {
 
-// The Qt window that shows one view tree: lays it out and paints it when something changed,
-// 60 times a second while animations run, and turns mouse, touch, wheel, keys and input-method
+// The Qt window that shows one view tree: lays it out and repaints what changed, every frame
+// of core::Clock while animations run, and turns mouse, touch, wheel, keys and input-method
 // text into touches and key presses. Phone-sized (390 × 844 points) unless told otherwise.
 class HostWindow : public QRasterWindow, public ViewHost {
 public:
@@ -32,12 +34,15 @@ public:
     // Keys no view took (Escape for an alert's cancel action, for example).
     std::function<bool(const KeyPress&)> unhandledKey;
 
-    // Lays out and paints the tree into an image at the given device-pixel ratio.
+    // Lays out and paints the whole tree into an image at the given device-pixel ratio.
     QImage renderImage(double dpr);
     void scheduleFrame(Invalidation what) override;
+    void damage(View& view) override;
+    void damageAll() override;
     bool framePending() const { return framePending_; }
-    // Lays out if needed and paints into the painter; what a frame does.
-    void renderFrame(QPainter& painter);
+    // What a frame does: lays out if needed and repaints what changed since the last frame over
+    // what the painter's device holds from it. Returns the region painted (points).
+    QRegion renderFrame(QPainter& painter);
 
     // The way every touch reaches the tree: hit testing at the start, then the same view.
     void deliverTouch(Touch::Phase phase, Point windowPoint);
@@ -58,16 +63,18 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void keepAnimating();
+    // Lays out and takes the damage of a pending frame (empty when none is pending); keeps the
+    // frames coming while something in the tree moves.
+    QRegion prepareFrame();
     void inputMethod(QInputMethodEvent* event);
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const;
     std::shared_ptr<View> root_;
     std::shared_ptr<View> touched_;
     GestureDispatcher gestures_;
     Renderer renderer_;
+    DamageTracker damage_;
     bool framePending_ = false;
-    bool tickScheduled_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    DisplayLink ticks_{[this](double) { scheduleFrame(Invalidation::display); }};
 };
 
 }  // namespace ui

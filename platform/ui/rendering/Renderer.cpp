@@ -5,10 +5,12 @@
 #include <QRegion>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Clock.h"
 #include "platform/ui/graphics/Image.h"
+#include "platform/ui/rendering/PaintGeometry.h"
 #include "platform/ui/view/Layer.h"
 #include "platform/ui/view/View.h"
 
@@ -16,7 +18,6 @@ namespace ui {
 namespace {
 // Pixels of prepared shapes kept for reuse (shadows and rounded fills), about 64 MB.
 constexpr qsizetype kShapeCacheBytes = 64 << 20;
-constexpr double kRadiansToDegrees = 180.0 / M_PI;
 
 long quantize(double v) { return std::lround(v * 8); }
 
@@ -79,6 +80,16 @@ void Renderer::render(View& root, QPainter& painter) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::TextAntialiasing);
     paint(root, painter, core::Clock::now(), {});
+}
+
+void Renderer::render(View& root, QPainter& painter, const QRegion& region) {
+    if (region.isEmpty()) return;
+    painter.save();
+    painter.setClipRegion(region, Qt::IntersectClip);
+    region_ = region;
+    render(root, painter);
+    region_.reset();
+    painter.restore();
 }
 
 QImage Renderer::renderToImage(View& root, Size size, double dpr) {
@@ -193,11 +204,8 @@ std::vector<QRect> Renderer::solidSubviews(const std::vector<std::shared_ptr<Vie
         const auto background = sub.presentationBackgroundColor();
         if (!background) continue;
         // The same steps as paint(), so the same rounding.
-        const Point c = sub.presentationCenter();
         const Rect b = sub.presentationBounds();
-        QTransform t = painter.worldTransform();
-        t.translate(c.x, c.y);
-        t.translate(-b.width / 2 - b.x, -b.height / 2 - b.y);
+        const QTransform t = PaintGeometry::placement(sub, AnimatedValues{}) * painter.worldTransform();
         // One pixel further in, so that no rounding can leave a pixel that nobody paints.
         const QRect solid = solidArea(sub.layer(), t, dpr, b, background->resolved());
         if (!solid.isEmpty()) areas[i] = solid.adjusted(1, 1, -1, -1);
@@ -282,21 +290,17 @@ void Renderer::paintShadow(View& view, QPainter& painter, Rect b, const QRegion&
 
 void Renderer::paint(View& view, QPainter& painter, double now, const QRegion& occluded) {
     if (view.isHidden()) return;
-    AnimatedValues values;
-    values.opacity = view.presentationAlpha();
-    Layer& layer = view.layer();
-    if (layer.hasAnimations()) values = layer.animatedValues(now, values);
-    if (values.opacity <= 0.001) return;
+    const AnimatedValues values = PaintGeometry::animatedValues(view, now);
+    if (values.opacity <= PaintGeometry::kInvisible) return;
+    const QTransform placement = PaintGeometry::placement(view, values);
+    if (region_) {
+        const Rect e = PaintGeometry::map(placement * painter.worldTransform(), PaintGeometry::extent(view, now));
+        if (!region_->intersects(PaintGeometry::toPoints(e))) return;
+    }
 
-    const Point center = view.presentationCenter();
-    const Rect b = view.presentationBounds();
-    const AffineTransform t = view.presentationTransform();
+    Layer& layer = view.layer();
     painter.save();
-    painter.translate(center.x, center.y);
-    if (!t.isIdentity()) painter.setWorldTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
-    if (values.rotationZ != 0) painter.rotate(values.rotationZ * kRadiansToDegrees);
-    if (values.scaleX != 1 || values.scaleY != 1) painter.scale(values.scaleX, values.scaleY);
-    painter.translate(-b.width / 2 - b.x, -b.height / 2 - b.y);
+    painter.setWorldTransform(placement, true);
     const double opacity = std::min(1.0, values.opacity);
     const bool layered = !view.subviews().empty() || !layer.sublayers().empty() ||
                          (layer.shadowOpacity() > 0 && layer.shadowColor()) || layer.borderWidth() > 0;
@@ -309,40 +313,9 @@ void Renderer::paint(View& view, QPainter& painter, double now, const QRegion& o
     painter.restore();
 }
 
-Rect Renderer::extent(View& view) {
-    const Layer& layer = view.layer();
-    const Rect b = view.presentationBounds();
-    Rect e = b;
-    if (layer.shadowOpacity() > 0 && layer.shadowColor()) {
-        const double pad = std::ceil(3 * layer.shadowRadius() / 2) + 1;
-        e = e.united(b.insetBy(-pad, -pad).offsetBy(layer.shadowOffset().width, layer.shadowOffset().height));
-    }
-    if (layer.masksToBounds()) return e;
-    for (const auto& sub : view.subviews()) {
-        if (sub->isHidden()) continue;
-        const Rect inner = extent(*sub);
-        // Through the subview's transform into this view's coordinates.
-        Point corners[4] = {{inner.x, inner.y}, {inner.maxX(), inner.y}, {inner.x, inner.maxY()}, {inner.maxX(), inner.maxY()}};
-        const Point c = sub->presentationCenter();
-        const Rect sb = sub->presentationBounds();
-        const AffineTransform t = sub->presentationTransform();
-        double l = 1e300, top = 1e300, r = -1e300, bottom = -1e300;
-        for (Point& p : corners) {
-            const Point m = t.apply({p.x - sb.x - sb.width / 2, p.y - sb.y - sb.height / 2});
-            l = std::min(l, m.x + c.x);
-            r = std::max(r, m.x + c.x);
-            top = std::min(top, m.y + c.y);
-            bottom = std::max(bottom, m.y + c.y);
-        }
-        e = e.united({l, top, r - l, bottom - top});
-    }
-    for (const auto& sub : layer.sublayers()) e = e.united(sub->frame());
-    return e;
-}
-
 void Renderer::paintGroup(View& view, QPainter& painter, double now, double opacity) {
     const double dpr = devicePixelRatio(painter);
-    const Rect e = extent(view);
+    const Rect e = PaintGeometry::extent(view, now);
     QRectF area = painter.worldTransform().mapRect(QRectF(e.x, e.y, e.width, e.height));
     const QRectF deviceArea(0, 0, painter.device()->width() / dpr, painter.device()->height() / dpr);
     area = area.intersected(deviceArea);
@@ -357,8 +330,11 @@ void Renderer::paintGroup(View& view, QPainter& painter, double now, double opac
         QPainter inner(&image);
         inner.setRenderHints(painter.renderHints());
         inner.setWorldTransform(painter.worldTransform() * QTransform::fromTranslate(-origin.x(), -origin.y()));
-        // Another device: what covers pixels of the frame says nothing about this image's.
+        // Another device: what covers pixels of the frame says nothing about this image's, and
+        // the region to paint is in the frame's points.
+        const auto region = std::exchange(region_, std::nullopt);
         paintContents(view, inner, now, {});
+        region_ = region;
     }
     image.setDevicePixelRatio(1);
     const double outer = painter.opacity();
@@ -414,13 +390,9 @@ void Renderer::paintContents(View& view, QPainter& painter, double now, const QR
 void Renderer::paintSublayer(Layer& layer, QPainter& painter, double now) {
     AnimatedValues values;
     if (layer.hasAnimations()) values = layer.animatedValues(now, values);
-    if (values.opacity <= 0.001) return;
-    const Rect f = layer.frame();
+    if (values.opacity <= PaintGeometry::kInvisible) return;
     painter.save();
-    painter.translate(f.x + f.width / 2, f.y + f.height / 2);
-    if (values.rotationZ != 0) painter.rotate(values.rotationZ * kRadiansToDegrees);
-    if (values.scaleX != 1 || values.scaleY != 1) painter.scale(values.scaleX, values.scaleY);
-    painter.translate(-f.width / 2, -f.height / 2);
+    painter.setWorldTransform(PaintGeometry::placement(layer, values), true);
     painter.setOpacity(painter.opacity() * values.opacity);
     layer.drawContent(painter);
     for (const auto& sub : layer.sublayers()) paintSublayer(*sub, painter, now);

@@ -6,6 +6,7 @@
 #include <QTransform>
 #include <list>
 #include <map>
+#include <optional>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -25,6 +26,9 @@ class Renderer {
 public:
     // Paints into a painter whose device carries the device-pixel ratio.
     void render(View& root, QPainter& painter);
+    // Paints only `region` (points) over what the device holds: clipped to it, and leaving out
+    // the views whose painting does not reach it.
+    void render(View& root, QPainter& painter, const QRegion& region);
     // Paints the tree into a new image of `size` points at `dpr` pixels per point.
     QImage renderToImage(View& root, Size size, double dpr);
 
@@ -40,7 +44,6 @@ private:
     void paintContents(View& view, QPainter& painter, double now, const QRegion& occluded);
     // A translucent view with more than one layer of drawing is drawn whole, then blended.
     void paintGroup(View& view, QPainter& painter, double now, double opacity);
-    static Rect extent(View& view);
     void paintSublayer(Layer& layer, QPainter& painter, double now);
     // `covered`: device pixels that opaque backgrounds will paint over.
     void paintShadow(View& view, QPainter& painter, Rect bounds, const QRegion& covered);
@@ -66,6 +69,8 @@ private:
     const QImage& preparedShape(const ShadowKey& key, Rect bounds, double radius, unsigned corners, double blur,
                                 double dpr, unsigned argb, double ring = 0);
     std::map<ShadowKey, std::pair<QImage, std::list<ShadowKey>::iterator>> shadows;
+    // While a region is painted: the region, in the painter's points.
+    std::optional<QRegion> region_;
     std::list<ShadowKey> recent;
     qsizetype cachedBytes = 0;
 };

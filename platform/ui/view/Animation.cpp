@@ -169,13 +169,18 @@ void Animator::setTicking(const View& view, bool on) {
     }
 }
 
-bool Animator::isAnimating() {
+std::vector<View*> Animator::animatingViews() {
+    std::vector<View*> views;
     const double now = core::Clock::now();
     for (auto it = animatedLayers.begin(); it != animatedLayers.end();) {
-        (*it)->animatedValues(now);
-        it = (*it)->hasAnimations() ? std::next(it) : animatedLayers.erase(it);
+        Layer* layer = *it;
+        layer->animatedValues(now);
+        if (View* owner = layer->owner()) views.push_back(owner);
+        it = layer->hasAnimations() ? std::next(it) : animatedLayers.erase(it);
     }
-    return !tracks.empty() || !animatedLayers.empty() || !ticking.empty();
+    for (const auto& entry : tracks) views.push_back(const_cast<View*>(entry.first));
+    for (const View* view : ticking) views.push_back(const_cast<View*>(view));
+    return views;
 }
 
 }  // namespace ui

@@ -47,8 +47,10 @@ public:
     void layerAnimationsChanged(Layer& layer);
     void layerDestroyed(Layer& layer);
 
-    // Whether anything moves at the current clock time (the window keeps drawing while so).
-    bool isAnimating();
+    // The views whose painting follows the clock now: those with view animations, the owners of
+    // layers with layer animations (also of those whose last one ended just now, so that their
+    // final look is painted) and the ticking views.
+    std::vector<View*> animatingViews();
     // Ends the animations due by now and runs their completions.
     void finishDue();
 

@@ -24,44 +24,44 @@ void Layer::changed() {
 }
 
 void Layer::setCornerRadius(double value) {
-    cornerRadius_ = value;
     changed();
+    cornerRadius_ = value;
 }
 void Layer::setMaskedCorners(unsigned corners) {
-    maskedCorners_ = corners;
     changed();
+    maskedCorners_ = corners;
 }
 void Layer::setBorderWidth(double value) {
-    borderWidth_ = value;
     changed();
+    borderWidth_ = value;
 }
 void Layer::setBorderColor(std::optional<Color> color) {
-    borderColor_ = std::move(color);
     changed();
+    borderColor_ = std::move(color);
 }
 void Layer::setShadowColor(std::optional<Color> color) {
-    shadowColor_ = std::move(color);
     changed();
+    shadowColor_ = std::move(color);
 }
 void Layer::setShadowOpacity(float value) {
-    shadowOpacity_ = value;
     changed();
+    shadowOpacity_ = value;
 }
 void Layer::setShadowOffset(Size value) {
-    shadowOffset_ = value;
     changed();
+    shadowOffset_ = value;
 }
 void Layer::setShadowRadius(double value) {
-    shadowRadius_ = value;
     changed();
+    shadowRadius_ = value;
 }
 void Layer::setMasksToBounds(bool value) {
-    masksToBounds_ = value;
     changed();
+    masksToBounds_ = value;
 }
 void Layer::setFrame(Rect frame) {
-    frame_ = frame;
     changed();
+    frame_ = frame;
 }
 
 void Layer::addSublayer(std::shared_ptr<Layer> sublayer) {
@@ -74,11 +74,11 @@ void Layer::addSublayer(std::shared_ptr<Layer> sublayer) {
 void Layer::removeFromSuperlayer() {
     if (superlayer_ == nullptr) return;
     Layer* parent = superlayer_;
+    parent->changed();
     superlayer_ = nullptr;
     auto& list = parent->sublayers_;
     list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& l) { return l.get() == this; }),
                list.end());
-    parent->changed();
 }
 
 void Layer::addAnimation(const LayerAnimation& animation, const std::string& key) {
@@ -93,15 +93,15 @@ void Layer::addAnimation(const LayerAnimation& animation, const std::string& key
 void Layer::removeAnimation(const std::string& key) {
     auto it = std::find_if(animations_.begin(), animations_.end(), [&](const auto& a) { return a.first == key; });
     if (it == animations_.end()) return;
+    changed();
     animations_.erase(it);
     Animator::shared().layerAnimationsChanged(*this);
-    changed();
 }
 
 void Layer::removeAllAnimations() {
+    changed();
     animations_.clear();
     Animator::shared().layerAnimationsChanged(*this);
-    changed();
 }
 
 const LayerAnimation* Layer::animationForKey(const std::string& key) const {
@@ -133,30 +133,38 @@ AnimatedValues Layer::animatedValues(double time, AnimatedValues base) {
 
 void Layer::drawContent(QPainter&) const {}
 
+Rect Layer::contentExtent() const { return {0, 0, frame_.width, frame_.height}; }
+
+Rect ShapeLayer::contentExtent() const {
+    // Round and square caps and joins reach at most a line width past the path.
+    const QRectF box = path_.boundingRect().adjusted(-lineWidth_, -lineWidth_, lineWidth_, lineWidth_);
+    return Layer::contentExtent().united({box.x(), box.y(), box.width(), box.height()});
+}
+
 void ShapeLayer::setPath(QPainterPath path) {
+    changed();
     path_ = std::move(path);
     flattened_.reset();
-    changed();
 }
 void ShapeLayer::setFillColor(std::optional<Color> color) {
-    fillColor_ = std::move(color);
     changed();
+    fillColor_ = std::move(color);
 }
 void ShapeLayer::setStrokeColor(std::optional<Color> color) {
-    strokeColor_ = std::move(color);
     changed();
+    strokeColor_ = std::move(color);
 }
 void ShapeLayer::setLineWidth(double width) {
-    lineWidth_ = width;
     changed();
+    lineWidth_ = width;
 }
 void ShapeLayer::setLineCap(LineCap cap) {
-    lineCap_ = cap;
     changed();
+    lineCap_ = cap;
 }
 void ShapeLayer::setStrokeEnd(double end) {
-    strokeEnd_ = end;
     changed();
+    strokeEnd_ = end;
 }
 
 void ShapeLayer::drawContent(QPainter& painter) const {

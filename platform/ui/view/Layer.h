@@ -77,11 +77,14 @@ public:
 
     // Draws the layer's own content into its bounds (0, 0, frame size).
     virtual void drawContent(QPainter& painter) const;
+    // The box, in the layer's coordinates, that drawContent() paints into.
+    virtual Rect contentExtent() const;
 
     void setOwner(View* view) { owner_ = view; }
     View* owner() const;
 
 protected:
+    // Called before a change of what the layer paints: repaints what it paints before and after.
     void changed();
 
 private:
@@ -120,6 +123,7 @@ public:
     void setStrokeEnd(double end);
 
     void drawContent(QPainter& painter) const override;
+    Rect contentExtent() const override;
 
 private:
     // The first `fraction` of the path by length, along its flattened lines.

@@ -70,6 +70,7 @@ void View::setFrame(Rect frame) {
 
 void View::setBounds(Rect bounds) {
     if (bounds == bounds_) return;
+    invalidate(Invalidation::display);
     Animator::shared().willChange(*this, Property::bounds, encode(presentationBounds()), encode(bounds));
     const Size old = bounds_.size();
     bounds_ = bounds;
@@ -78,42 +79,41 @@ void View::setBounds(Rect bounds) {
         setNeedsLayout();
         if (superview_ != nullptr && !autoresizingToConstraints_) superview_->invalidate(Invalidation::layout);
     }
-    invalidate(Invalidation::display);
 }
 
 void View::setCenter(Point center) {
     if (center == center_) return;
+    invalidate(Invalidation::display);
     Animator::shared().willChange(*this, Property::center, encode(presentationCenter()), encode(center));
     center_ = center;
-    invalidate(Invalidation::display);
 }
 
 void View::setTransform(AffineTransform transform) {
     if (transform == transform_) return;
+    invalidate(Invalidation::display);
     Animator::shared().willChange(*this, Property::transform, encode(presentationTransform()), encode(transform));
     transform_ = transform;
-    invalidate(Invalidation::display);
 }
 
 void View::setAlpha(double alpha) {
     if (alpha == alpha_) return;
+    invalidate(Invalidation::display);
     Animator::shared().willChange(*this, Property::alpha, encode(presentationAlpha()), encode(alpha));
     alpha_ = alpha;
-    invalidate(Invalidation::display);
 }
 
 void View::setHidden(bool hidden) {
     if (hidden == hidden_) return;
-    hidden_ = hidden;
     invalidate(Invalidation::display);
+    hidden_ = hidden;
 }
 
 void View::setBackgroundColor(std::optional<Color> color) {
     if (color == backgroundColor_) return;
+    invalidate(Invalidation::display);
     Animator::shared().willChange(*this, Property::backgroundColor, encode(presentationBackgroundColor()),
                                   encode(color));
     backgroundColor_ = std::move(color);
-    invalidate(Invalidation::display);
 }
 
 void View::setTintColor(std::optional<Color> color) {
@@ -256,7 +256,7 @@ void View::insertSubview(std::shared_ptr<View> view, std::size_t index) {
         list.erase(it);
         if (index > from) --index;
         list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), view);
-        invalidate(Invalidation::display);
+        view->invalidate(Invalidation::display);
         return;
     }
     auto keep = view;
@@ -265,6 +265,7 @@ void View::insertSubview(std::shared_ptr<View> view, std::size_t index) {
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
     view->didMoveToSuperview();
     invalidate(Invalidation::layout);
+    view->invalidate(Invalidation::display);
 }
 
 void View::bringSubviewToFront(const View& view) {
@@ -272,8 +273,8 @@ void View::bringSubviewToFront(const View& view) {
     if (it == subviews_.end()) return;
     auto keep = *it;
     subviews_.erase(it);
-    subviews_.push_back(std::move(keep));
-    invalidate(Invalidation::display);
+    subviews_.push_back(keep);
+    keep->invalidate(Invalidation::display);
 }
 
 void View::removeFromSuperview() {
@@ -281,6 +282,8 @@ void View::removeFromSuperview() {
     if (auto responder = currentFirstResponder.lock(); responder && responder->isDescendantOf(*this)) {
         responder->resignFirstResponder();
     }
+    // What it painted goes with it.
+    invalidate(Invalidation::display);
     View* parent = superview_;
     auto keep = shared_from_this();
     auto& list = parent->subviews_;
@@ -521,7 +524,9 @@ void View::invalidate(Invalidation what) {
     assert(core::MainQueue::isMainThread() && "views change on the main thread only");
     View& root = rootView();
     if (what == Invalidation::layout) root.needsLayout_ = true;
-    if (root.host_ != nullptr) root.host_->scheduleFrame(what);
+    if (root.host_ == nullptr) return;
+    if (what == Invalidation::display) root.host_->damage(*this);
+    root.host_->scheduleFrame(what);
 }
 
 }  // namespace ui

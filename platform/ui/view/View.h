@@ -202,13 +202,18 @@ public:
 
     // Draws this view's own content (not its background, border or subviews) into its bounds.
     virtual void draw(QPainter& painter) const;
+    // The box, in this view's coordinates, that draw() paints into: the bounds unless the
+    // content reaches past them.
+    virtual Rect contentExtent() const { return bounds_; }
 
     // The window that shows this tree, set on the root view by the window.
     ViewHost* host() const;
     void setHost(ViewHost* host) { host_ = host; }
     // Called when the view enters or leaves a tree.
     virtual void didMoveToSuperview() {}
-    // Asks the window for a repaint or a layout pass; coalesced into one frame.
+    // Asks the window for a repaint or a layout pass; coalesced into one frame. A repaint covers
+    // what this view paints at the time of the call and what it paints at the next frame, so a
+    // change that moves or hides painting asks before it is made.
     void invalidate(Invalidation what);
 
 private:
@@ -250,6 +255,10 @@ public:
     virtual ~ViewHost() = default;
     // Asks for one frame (layout when asked, then a repaint) on the next turn.
     virtual void scheduleFrame(Invalidation what) = 0;
+    // The next frame repaints what `view` paints now and what it paints then.
+    virtual void damage(View& view) = 0;
+    // The next frame repaints the whole window (a new appearance, for example).
+    virtual void damageAll() = 0;
 };
 
 }  // namespace ui
