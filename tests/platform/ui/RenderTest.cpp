@@ -6,9 +6,17 @@
 #include <QPainter>
 #include <functional>
 
+#include "platform/core/testing/RunLoop.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controllers/Window.h"
+#include "platform/ui/controls/ActivityIndicator.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/host/HostWindow.h"
+#include "platform/ui/lists/ScrollView.h"
 #include "platform/ui/rendering/Renderer.h"
+#include "platform/ui/view/Animation.h"
 #include "platform/ui/view/View.h"
 
 using namespace ui;
@@ -219,4 +227,201 @@ TEST(Render, AFramePaintedOverTheLastEqualsAFreshOne) {
         EXPECT_TRUE(frame == expected);
     }
     Color::setAppearance(Appearance::light);
+}
+
+namespace {
+// The screen above, a spinner, a turning loading arc, pulsing dots and a scrolled list under a
+// navigation bar, in a window whose frames are painted into one image as into its backing store.
+struct Shown {
+    HostWindow host{{200, 320}};
+    std::shared_ptr<Window> window = Window::make(&host);
+    std::shared_ptr<NavigationController> navigation;
+    Screen screen;
+    std::shared_ptr<ActivityIndicator> spinner = std::make_shared<ActivityIndicator>();
+    std::shared_ptr<View> arcBox = std::make_shared<View>(Rect{130, 140, 60, 60});
+    std::shared_ptr<ShapeLayer> arc = std::make_shared<ShapeLayer>();
+    std::vector<std::shared_ptr<View>> dots;
+    std::shared_ptr<ScrollView> list = std::make_shared<ScrollView>();
+    QImage frame{400, 640, QImage::Format_ARGB32_Premultiplied};
+
+    Shown() {
+        auto content = std::make_shared<View>();
+        content->setBackgroundColor(Color::systemBackground());
+        screen.root->setFrame({0, 60, 160, 120});
+        content->addSubview(screen.root);
+        spinner->setCenter({180, 80});
+        content->addSubview(spinner);
+        QPainterPath path;
+        path.arcMoveTo(QRectF(5, 5, 50, 50), 90);
+        path.arcTo(QRectF(5, 5, 50, 50), 90, -360);
+        arc->setFrame({0, 0, 60, 60});
+        arc->setPath(path);
+        arc->setFillColor(Color::clear());
+        arc->setStrokeColor(Color::systemBlue());
+        arc->setLineWidth(4);
+        arc->setLineCap(ShapeLayer::LineCap::round);
+        arc->setStrokeEnd(0.7);
+        arcBox->layer().addSublayer(arc);
+        content->addSubview(arcBox);
+        for (int i = 0; i < 3; ++i) {
+            auto dot = std::make_shared<View>(Rect{140.0 + i * 16, 220, 10, 10});
+            dot->setBackgroundColor(Color::systemTeal());
+            dot->setCornerRadius(5);
+            content->addSubview(dot);
+            dots.push_back(dot);
+        }
+        list->setFrame({0, 190, 120, 100});
+        list->setClipsToBounds(true);
+        list->setContentSize({120, 400});
+        for (int i = 0; i < 20; ++i) {
+            auto row = std::make_shared<Label>("Item " + std::to_string(i));
+            row->setFrame({8, i * 20.0, 104, 20});
+            row->setBackgroundColor(i % 2 ? Color::systemGray6() : Color::systemBackground());
+            list->addSubview(row);
+        }
+        content->addSubview(list);
+        auto first = std::make_shared<ViewController>();
+        first->title = "First";
+        first->setView(content);
+        navigation = std::make_shared<NavigationController>(first);
+        window->setRootViewController(navigation);
+        frame.setDevicePixelRatio(2);
+        frame.fill(QColor(255, 0, 255));
+    }
+    // One frame of the window: what it repaints, and where.
+    QRegion paint() {
+        QPainter painter(&frame);
+        return host.renderFrame(painter);
+    }
+    QImage fresh() { return Renderer().renderToImage(host.rootView(), host.pointSize(), 2); }
+    void push() {
+        auto second = std::make_shared<ViewController>();
+        auto view = std::make_shared<View>();
+        view->setBackgroundColor(Color::systemGray6());
+        auto label = std::make_shared<Label>("Second screen");
+        label->setFrame({20, 120, 160, 30});
+        view->addSubview(label);
+        second->setView(view);
+        navigation->pushViewController(second, true);
+    }
+};
+
+void advance(double seconds) { core::testing::RunLoop::current().advance(seconds); }
+
+// How many pixels differ, and where the first one is (device pixels); empty when none.
+std::string differences(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return "sizes differ";
+    int count = 0;
+    QPoint first;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y) && count++ == 0) first = {x, y};
+        }
+    }
+    if (count == 0) return {};
+    return std::to_string(count) + " pixels, the first at " + std::to_string(first.x()) + "," + std::to_string(first.y());
+}
+}  // namespace
+
+TEST(Render, ARepaintOfTheDamagedRegionEqualsAFreshPaint) {
+    constexpr double kFrame = 1.0 / 60;
+    struct Case {
+        const char* name;
+        std::function<void(Shown&)> change;
+        // Clock time before each frame after the change.
+        std::vector<double> frames;
+        // Whether every frame after the change leaves part of the window alone.
+        bool partial;
+    };
+    auto turning = [](Shown& s) {
+        BasicAnimation spin("transform.rotation.z");
+        spin.toValue = 2 * M_PI;
+        spin.duration = 1.0;
+        spin.cumulative = true;
+        spin.repeatCount = LayerAnimation::kRepeatForever;
+        s.arc->addAnimation(spin, "rotationAnimation");
+    };
+    const std::vector<double> sixFrames(6, kFrame);
+    const Case cases[] = {
+        {"card moved", [](Shown& s) { s.screen.cards[0]->setFrame({20, 14, 140, 30}); }, {0}, true},
+        {"card scaled", [](Shown& s) { s.screen.cards[1]->setTransform(AffineTransform::scale(0.8, 0.8)); }, {0}, true},
+        {"card rotated back", [](Shown& s) {
+             s.screen.cards[1]->setTransform(AffineTransform::rotation(0.3));
+         }, {0}, true},
+        {"inner block translucent", [](Shown& s) { s.screen.block->setAlpha(0.4); }, {0}, true},
+        {"card translucent", [](Shown& s) { s.screen.cards[2]->setAlpha(0.5); }, {0}, true},
+        {"card hidden", [](Shown& s) { s.screen.cards[2]->setHidden(true); }, {0}, true},
+        {"card removed", [](Shown& s) { s.screen.cards[0]->removeFromSuperview(); }, {0}, true},
+        {"shadow widened", [](Shown& s) { s.screen.cards[1]->setShadowRadius(16); }, {0}, true},
+        {"shadow narrowed and moved", [](Shown& s) {
+             s.screen.cards[1]->setShadowRadius(2);
+             s.screen.cards[1]->setShadowOffset({4, -6});
+         }, {0}, true},
+        {"shadowed card moved under its neighbour", [](Shown& s) { s.screen.cards[2]->setCenter({90, 60}); }, {0}, true},
+        {"new text", [](Shown& s) { s.screen.labels[1]->setText("Another row"); }, {0}, true},
+        {"new tint", [](Shown& s) { s.screen.symbol->setTintColor(Color::systemGreen()); }, {0}, true},
+        {"animated move", [](Shown& s) {
+             animate(0.1, [&] { s.screen.cards[0]->setCenter({70, 80}); });
+         }, sixFrames, true},
+        {"animated fade", [](Shown& s) { animate(0.1, [&] { s.screen.cards[1]->setAlpha(0.2); }); }, sixFrames, true},
+        {"spinner", [](Shown& s) { s.spinner->startAnimating(); }, {0, kFrame, 0.1, 0.1, 0.25}, true},
+        {"spinner stopped", [](Shown& s) {
+             s.spinner->startAnimating();
+             s.paint();
+             advance(0.3);
+             s.paint();
+             s.spinner->stopAnimating();
+         }, {0, kFrame}, true},
+        {"loading arc turning", turning, {0, kFrame, kFrame, 0.13, 0.4}, true},
+        {"loading arc removed", [&](Shown& s) {
+             turning(s);
+             s.paint();
+             advance(0.3);
+             s.paint();
+             s.arc->removeFromSuperlayer();
+         }, {0}, true},
+        {"dots pulsing to their end", [](Shown& s) {
+             for (std::size_t i = 0; i < s.dots.size(); ++i) {
+                 KeyframeAnimation scale("transform.scale");
+                 scale.values = {1.0, 1.6, 0.5};
+                 scale.keyTimes = {0, 0.5, 1};
+                 scale.duration = 0.2;
+                 scale.beginTime = currentMediaTime() + static_cast<double>(i) * 0.05;
+                 s.dots[i]->layer().addAnimation(scale, "scaleAnimation");
+             }
+         }, {0, kFrame, 0.05, 0.1, 0.1, 0.1}, true},
+        {"scrolled", [](Shown& s) { s.list->setContentOffset({0, 37.5}); }, {0}, true},
+        {"wheel-scrolled and coasting", [](Shown& s) {
+             s.list->wheel({0, -30});
+             s.list->wheel({0, -30});
+         }, {kFrame, kFrame, kFrame, 0.1, 0.2, 0.5}, true},
+        {"pushed", [](Shown& s) { s.push(); }, {0, kFrame, 0.1, 0.2, 0.3}, false},
+        {"popped", [](Shown& s) {
+             s.push();
+             s.paint();
+             advance(1);
+             s.paint();
+             s.navigation->popViewController(true);
+         }, {0, kFrame, 0.1, 0.2, 0.3}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown shown;
+        shown.paint();
+        ASSERT_EQ(differences(shown.frame, shown.fresh()), "") << "the first frame paints everything";
+        c.change(shown);
+        int frame = 0;
+        for (double wait : c.frames) {
+            SCOPED_TRACE(frame++);
+            advance(wait);
+            const QRegion painted = shown.paint();
+            EXPECT_EQ(differences(shown.frame, shown.fresh()), "");
+            if (c.partial) {
+                EXPECT_NE(painted.boundingRect(), QRect(0, 0, 200, 320)) << "repainted whole";
+            }
+        }
+        advance(2);
+        shown.paint();
+        EXPECT_EQ(differences(shown.frame, shown.fresh()), "") << "at rest";
+    }
 }
