@@ -7,10 +7,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include "platform/ui/animation/LayerAnimation.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/host/HostWindow.h"
 #include "platform/ui/rendering/Renderer.h"
 #include "platform/ui/testing/Gallery.h"
 #include "platform/ui/view/Constraint.h"
+#include "platform/ui/view/Layer.h"
 #include "platform/ui/view/LayoutEngine.h"
 #include "platform/ui/view/View.h"
 
@@ -137,6 +140,89 @@ void BM_RenderGallery(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderGallery)->Unit(benchmark::kMillisecond);
+
+// The screen above in a window under the loading overlay of a lookup: a dimmed cover, a card
+// with a shadow, an arc turning once a second and its message.
+struct LoadingWindow {
+    HostWindow host;
+    QImage image{780, 1688, QImage::Format_ARGB32_Premultiplied};
+    LoadingWindow() {
+        image.setDevicePixelRatio(2);
+        auto content = screen();
+        host.rootView().addSubview(content);
+        auto overlay = std::make_shared<View>(Rect{0, 0, 390, 844});
+        overlay->setBackgroundColor(Color::black().withAlphaComponent(0.5));
+        host.rootView().addSubview(overlay);
+        auto card = std::make_shared<View>(Rect{115, 332, 160, 160});
+        card->setBackgroundColor(Color::systemBackground());
+        card->setCornerRadius(16);
+        card->setShadowColor(Color::black());
+        card->setShadowOpacity(0.2f);
+        card->setShadowOffset({0, 4});
+        card->setShadowRadius(12);
+        overlay->addSubview(card);
+        auto spinner = std::make_shared<View>(Rect{50, 24, 60, 60});
+        card->addSubview(spinner);
+        auto arc = std::make_shared<ShapeLayer>();
+        arc->setFrame({0, 0, 60, 60});
+        QPainterPath path;
+        path.arcMoveTo(QRectF(5, 5, 50, 50), 90);
+        path.arcTo(QRectF(5, 5, 50, 50), 90, -360);
+        arc->setPath(path);
+        arc->setFillColor(Color::clear());
+        arc->setStrokeColor(Color::systemBlue());
+        arc->setLineWidth(4);
+        arc->setLineCap(ShapeLayer::LineCap::round);
+        arc->setStrokeEnd(0.7);
+        BasicAnimation spin("transform.rotation.z");
+        spin.toValue = 2 * M_PI;
+        spin.duration = 1.0;
+        spin.cumulative = true;
+        spin.repeatCount = LayerAnimation::kRepeatForever;
+        arc->addAnimation(spin, "rotationAnimation");
+        spinner->layer().addSublayer(arc);
+        auto message = std::make_shared<Label>("Loading...");
+        message->setFont(Font::system(15, Font::medium));
+        message->setTextAlignment(TextAlignment::center);
+        message->setFrame({24, 100, 112, 36});
+        card->addSubview(message);
+        frame();
+    }
+    // One frame as the window's frame clock asks for it; the arc has turned since the last.
+    // Returns the points repainted.
+    double frame() {
+        host.scheduleFrame(Invalidation::display);
+        QPainter painter(&image);
+        double points = 0;
+        for (const QRect& r : host.renderFrame(painter)) points += r.width() * r.height();
+        return points;
+    }
+};
+
+// Every pixel of the window repainted, as each frame was before damage was tracked.
+void BM_WindowFrameWhole(benchmark::State& state) {
+    LoadingWindow window;
+    double points = 0;
+    for (auto _ : state) {
+        window.host.damageAll();
+        points = window.frame();
+        benchmark::DoNotOptimize(window.image.constBits());
+    }
+    state.counters["paintedPoints"] = points;
+}
+BENCHMARK(BM_WindowFrameWhole)->Unit(benchmark::kMicrosecond);
+
+// The same window when only the arc has turned: the frame repaints what the arc covers.
+void BM_WindowFrameSpinnerOnly(benchmark::State& state) {
+    LoadingWindow window;
+    double points = 0;
+    for (auto _ : state) {
+        points = window.frame();
+        benchmark::DoNotOptimize(window.image.constBits());
+    }
+    state.counters["paintedPoints"] = points;
+}
+BENCHMARK(BM_WindowFrameSpinnerOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_Layout(benchmark::State& state) {
     auto root = screen();

@@ -145,6 +145,7 @@ void ShapeLayer::setPath(QPainterPath path) {
     changed();
     path_ = std::move(path);
     flattened_.reset();
+    outline_.reset();
 }
 void ShapeLayer::setFillColor(std::optional<Color> color) {
     changed();
@@ -157,14 +158,17 @@ void ShapeLayer::setStrokeColor(std::optional<Color> color) {
 void ShapeLayer::setLineWidth(double width) {
     changed();
     lineWidth_ = width;
+    outline_.reset();
 }
 void ShapeLayer::setLineCap(LineCap cap) {
     changed();
     lineCap_ = cap;
+    outline_.reset();
 }
 void ShapeLayer::setStrokeEnd(double end) {
     changed();
     strokeEnd_ = end;
+    outline_.reset();
 }
 
 void ShapeLayer::drawContent(QPainter& painter) const {
@@ -172,11 +176,18 @@ void ShapeLayer::drawContent(QPainter& painter) const {
     if (!strokeColor_ || lineWidth_ <= 0 || strokeEnd_ <= 0) return;
     // Measuring along the curves for every frame of a stroke-end animation costs more than the
     // rest of the frame: the path is flattened once and cut along its lines.
-    const QPainterPath stroked = strokeEnd_ < 1 ? partialPath(strokeEnd_) : path_;
-    QPen pen(strokeColor_->resolved(), lineWidth_);
-    pen.setCapStyle(lineCap_ == LineCap::round ? Qt::RoundCap : lineCap_ == LineCap::square ? Qt::SquareCap : Qt::FlatCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.strokePath(stroked, pen);
+    // The outline of the stroke stays while the path and the stroke do: a turning spinner only
+    // fills it again, under a new rotation.
+    if (!outline_) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(lineWidth_);
+        stroker.setCapStyle(lineCap_ == LineCap::round    ? Qt::RoundCap
+                            : lineCap_ == LineCap::square ? Qt::SquareCap
+                                                          : Qt::FlatCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        outline_ = stroker.createStroke(strokeEnd_ < 1 ? partialPath(strokeEnd_) : path_);
+    }
+    painter.fillPath(*outline_, strokeColor_->resolved());
 }
 
 QPainterPath ShapeLayer::partialPath(double fraction) const {

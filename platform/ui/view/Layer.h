@@ -138,6 +138,8 @@ private:
         double total = 0;
     };
     mutable std::optional<Flattened> flattened_;
+    // What drawContent() fills for the stroke; made when first drawn.
+    mutable std::optional<QPainterPath> outline_;
     std::optional<Color> fillColor_ = Color::black();
     std::optional<Color> strokeColor_;
     double lineWidth_ = 1;
