@@ -23,7 +23,9 @@ constexpr double kSheetCornerRadius = 13;
 constexpr double kHairline = 0.5;
 constexpr double kAppearScale = 1.1;
 
-Color cardColor() { return Color::dynamic(Color::rgb(0xF2F2F2, 0.97), Color::rgb(0x252525, 0.97)); }
+// Opaque, so that nothing beneath can be read through the card (our renderer blurs nothing).
+Color cardColor() { return Color::dynamic(Color::rgb(0xF2F2F7), Color::rgb(0x2C2C2E)); }
+Color sheetCancelColor() { return Color::dynamic(Color::white(), Color::rgb(0x3A3A3C)); }
 Color separatorColor() { return Color::dynamic(Color::rgb(0x3C3C43, 0.29), Color::rgb(0x545458, 0.6)); }
 Color dimColor() { return Color::black().withAlphaComponent(0.2); }
 }  // namespace
@@ -203,7 +205,7 @@ void AlertController::loadView() {
     card_->setAccessibilityIdentifier("alertCard");
     if (sheet && cancelAction()) {
         cancelCard_ = makeCard();
-        cancelCard_->setBackgroundColor(Color::dynamic(Color::white(), Color::rgb(0x2C2C2E)));
+        cancelCard_->setBackgroundColor(sheetCancelColor());
     }
 
     const Color secondary = Color::secondaryLabel();
