@@ -10,6 +10,7 @@
 
 #include "platform/core/Console.h"
 #include "platform/core/MainQueue.h"
+#include "platform/services/SessionBus.h"
 
 namespace services {
 
@@ -47,13 +48,14 @@ void ScreenSaverInhibitor::reconcile() {
     if (inhibitPending) return;  // the answer reconciles again
     if (wanted == cookie.has_value()) return;
 
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+    const std::optional<QDBusConnection> session = SessionBus::connection();
+    if (!session) {
         core::Console::print(
             std::string(wanted ? "⚠️ Screen saver not inhibited" : "⚠️ Screen saver not released") +
             ": no session bus");
         return;
     }
+    QDBusConnection bus = *session;
 
     if (!wanted) {
         auto message = QDBusMessage::createMethodCall(kService, kPath, kInterface, "UnInhibit");

@@ -5,9 +5,9 @@
 
 namespace services {
 
-// Keeps the screen from blanking through the session bus's org.freedesktop.ScreenSaver
-// service. Without a bus or a service it prints one console line per attempt and carries on.
-// Main thread only.
+// Keeps the screen from blanking through the org.freedesktop.ScreenSaver service on the
+// session's bus (SessionBus: never one started for us). Without a bus or a service it prints
+// one console line per attempt and carries on. Main thread only.
 class ScreenSaverInhibitor {
 public:
     static ScreenSaverInhibitor& shared();
