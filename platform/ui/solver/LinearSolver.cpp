@@ -56,8 +56,7 @@ LinearSolver::Symbol LinearSolver::external(int variable) {
     return externals[variable] = make(Kind::external);
 }
 
-bool LinearSolver::add(const std::vector<Term>& terms, double constant, Op op, double weight) {
-    const bool required = weight == kRequired;
+LinearSolver::Row LinearSolver::rowFor(const std::vector<Term>& terms, double constant) {
     Row row;
     row.constant = constant;
     for (const auto& term : terms) {
@@ -69,6 +68,13 @@ bool LinearSolver::add(const std::vector<Term>& terms, double constant, Op op, d
             row.insert(s, term.coefficient);
         }
     }
+    return row;
+}
+
+bool LinearSolver::add(const std::vector<Term>& terms, double constant, Op op, double priority) {
+    const bool required = priority >= kRequired;
+    const long firstId = nextId;
+    Row row = rowFor(terms, constant);
     Symbol marker, other;
     if (op != Op::equal) {
         const double coefficient = op == Op::lessOrEqual ? 1.0 : -1.0;
@@ -77,21 +83,33 @@ bool LinearSolver::add(const std::vector<Term>& terms, double constant, Op op, d
         if (!required) {
             other = make(Kind::error);
             row.insert(other, -coefficient);
-            objective.insert(other, weight);
+            objectives[priority].insert(other, 1.0);
         }
     } else if (!required) {
         marker = make(Kind::error);
         other = make(Kind::error);
         row.insert(marker, -1.0);
         row.insert(other, 1.0);
-        objective.insert(marker, weight);
-        objective.insert(other, weight);
+        objectives[priority].insert(marker, 1.0);
+        objectives[priority].insert(other, 1.0);
     } else {
         marker = make(Kind::dummy);
         row.insert(marker, 1.0);
     }
     if (row.constant < 0) row.reverseSign();
 
+    if (!enter(std::move(row), marker, other)) {
+        // Only required rows fail, and enter() has put everything else back.
+        std::erase_if(externals, [&](const auto& entry) { return entry.second.id > firstId; });
+        nextId = firstId;
+        return false;
+    }
+    optimizeAll();
+    return true;
+}
+
+// Makes the new row part of the tableau; false when it conflicts with the required rows.
+bool LinearSolver::enter(Row row, Symbol marker, Symbol other) {
     Symbol subject = chooseSubject(row, marker, other);
     if (!subject.valid()) {
         bool allDummies = true;
@@ -102,13 +120,17 @@ bool LinearSolver::add(const std::vector<Term>& terms, double constant, Op op, d
         }
     }
     if (!subject.valid()) {
-        if (!addWithArtificialVariable(row)) return false;
-    } else {
-        row.solveFor(subject);
-        substitute(subject, row);
-        rows[subject] = row;
+        // The artificial variable pivots the tableau before it knows whether the row fits.
+        std::map<Symbol, Row> rowsBefore = rows;
+        std::map<double, Row, std::greater<>> objectivesBefore = objectives;
+        if (addWithArtificialVariable(std::move(row))) return true;
+        rows = std::move(rowsBefore);
+        objectives = std::move(objectivesBefore);
+        return false;
     }
-    optimize(objective);
+    row.solveFor(subject);
+    substitute(subject, row);
+    rows[subject] = row;
     return true;
 }
 
@@ -126,7 +148,7 @@ bool LinearSolver::addWithArtificialVariable(Row row) {
     rows[art] = row;
     Row artificialRow = row;
     artificial = &artificialRow;
-    optimize(artificialRow);
+    optimize({&artificialRow});
     artificial = nullptr;
     const bool success = nearZero(artificialRow.constant);
     if (auto it = rows.find(art); it != rows.end()) {
@@ -146,23 +168,45 @@ bool LinearSolver::addWithArtificialVariable(Row row) {
         rows[entering] = basic;
     }
     for (auto& [s, r] : rows) r.cells.erase(art);
-    objective.cells.erase(art);
+    for (auto& [priority, objective] : objectives) objective.cells.erase(art);
     return success;
 }
 
 void LinearSolver::substitute(Symbol s, const Row& row) {
     for (auto& [basic, r] : rows) r.substitute(s, row);
-    objective.substitute(s, row);
+    for (auto& [priority, objective] : objectives) objective.substitute(s, row);
     if (artificial != nullptr) artificial->substitute(s, row);
 }
 
-bool LinearSolver::optimize(Row& target) {
+bool LinearSolver::optimizeAll() {
+    std::vector<Row*> levels;
+    for (auto& [priority, objective] : objectives) levels.push_back(&objective);
+    return optimize(levels);
+}
+
+// Whether raising `s` lowers the objectives: the first one it changes, highest first, falls.
+// So no number of lower-priority gains buys a higher-priority loss.
+bool LinearSolver::lowers(Symbol s, const std::vector<Row*>& objectives) {
+    if (s.kind == Kind::dummy) return false;
+    for (const Row* objective : objectives) {
+        const double c = objective->coefficientFor(s);
+        if (!nearZero(c)) return c < 0;
+    }
+    return false;
+}
+
+bool LinearSolver::optimize(const std::vector<Row*>& levels) {
     for (int guard = 0; guard < 10000; ++guard) {
+        // The lowest-numbered symbol that improves (Bland's rule, so pivots never cycle): each
+        // such symbol appears in some objective, whose cells are in symbol order.
         Symbol entering;
-        for (const auto& [s, c] : target.cells) {
-            if (s.kind != Kind::dummy && c < 0) {
-                entering = s;
-                break;
+        for (const Row* level : levels) {
+            for (const auto& [s, c] : level->cells) {
+                if (entering.valid() && !(s < entering)) break;
+                if (lowers(s, levels)) {
+                    entering = s;
+                    break;
+                }
             }
         }
         if (!entering.valid()) return true;

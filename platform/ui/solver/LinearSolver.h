@@ -1,12 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <vector>
 
 namespace ui {
 
-// A small simplex solver for layout: minimises the weighted violation of optional linear
-// constraints subject to the required ones (the Cassowary method, rebuilt for each pass).
+// A small simplex solver for layout (the Cassowary method, rebuilt for each pass): the
+// required constraints hold, and among the optional ones a higher priority wins over any
+// number of lower ones; within one priority the total violation is as small as it can be.
 class LinearSolver {
 public:
     enum class Op { lessOrEqual, equal, greaterOrEqual };
@@ -14,11 +16,13 @@ public:
         int variable;
         double coefficient;
     };
-    static constexpr double kRequired = -1;
+    // Constraints at this priority or above must hold.
+    static constexpr double kRequired = 1000;
 
-    // Adds Σ terms + constant (op) 0 with a weight (kRequired for a hard constraint);
-    // returns false, adding nothing, when a required constraint conflicts with earlier ones.
-    bool add(const std::vector<Term>& terms, double constant, Op op, double weight);
+    // Adds Σ terms + constant (op) 0 at a priority. A required constraint that conflicts with
+    // the required ones added before is refused: returns false and leaves the solver exactly
+    // as it was. Optional constraints are always accepted.
+    bool add(const std::vector<Term>& terms, double constant, Op op, double priority);
     // The value of an external variable after the additions so far.
     double value(int variable) const;
 
@@ -45,15 +49,21 @@ private:
 
     Symbol make(Kind kind) { return {++nextId, kind}; }
     Symbol external(int variable);
+    Row rowFor(const std::vector<Term>& terms, double constant);
     Symbol chooseSubject(const Row& row, Symbol marker, Symbol other) const;
+    bool enter(Row row, Symbol marker, Symbol other);
     bool addWithArtificialVariable(Row row);
     void substitute(Symbol s, const Row& row);
-    bool optimize(Row& objective);
+    // Pivots until no symbol lowers the objectives, compared highest first.
+    bool optimize(const std::vector<Row*>& objectives);
+    bool optimizeAll();
+    static bool lowers(Symbol s, const std::vector<Row*>& objectives);
 
     long nextId = 0;
     std::map<int, Symbol> externals;
     std::map<Symbol, Row> rows;
-    Row objective;
+    // One objective per optional priority, highest first.
+    std::map<double, Row, std::greater<>> objectives;
     Row* artificial = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace ui {
@@ -21,7 +22,7 @@ private:
     friend class LayoutSystem;
     static const std::vector<double>& solution(const std::vector<double>& signature,
                                                const std::function<std::vector<double>()>& solve);
-    static void solve(View& root);
+    static void solve(View& root, std::vector<std::string>& broken);
     static bool runLayoutSubviews(View& view);
 };
 
