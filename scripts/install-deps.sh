@@ -14,6 +14,8 @@ packages=(
   fonts-inter fonts-noto-color-emoji
   # desktop integration: opening links, handlers of schemes, the session bus
   xdg-utils dbus dbus-x11
+  # a machine without a display: Qt's VNC platform plugin serves the window, hostname says where
+  qt6-qpa-plugins hostname
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth iproute2 util-linux curl time python3
 )
@@ -29,10 +31,23 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-sudo=""
+# Without root and without sudo this script cannot install; it says what to run instead.
+tell_root() {
+  echo "These Debian packages are missing: ${missing[*]}" >&2
+  echo "Install them as root, then run this again:" >&2
+  echo "  su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'" >&2
+  exit 1
+}
+
+as_root=()
 if [ "$(id -u)" -ne 0 ]; then
-  sudo="sudo"
+  command -v sudo >/dev/null 2>&1 || tell_root
+  as_root=(sudo)
 fi
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! "${as_root[@]}" apt-get update -qq ||
+  ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+  # As root, apt-get has said why; through sudo, the user may not be allowed.
+  [ ${#as_root[@]} -eq 0 ] && exit 1
+  tell_root
+fi
