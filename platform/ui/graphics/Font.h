@@ -5,7 +5,7 @@
 namespace ui {
 
 // The system font at a size (points) and weight (100…900), drawn with the installed Inter
-// face; emoji come from the system's fallback face (Noto Color Emoji).
+// face; emoji come from the colour emoji face (Noto Color Emoji).
 class Font {
 public:
     static constexpr int regular = 400, medium = 500, semibold = 600, bold = 700;
@@ -18,6 +18,8 @@ public:
     // The Qt font; sizes are pixel sizes in point units, so a painter scaled to the
     // device-pixel ratio draws them sharp.
     QFont qfont() const;
+    // The colour emoji face at the same size, for what TextLayout::runs marks as emoji.
+    QFont emojiQFont() const;
     double lineHeight() const;
 
     friend bool operator==(const Font&, const Font&) = default;

@@ -2,14 +2,17 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
 #include <vector>
 
 #include "platform/ui/graphics/Image.h"
+#include "unicode/uchar.h"
 
 namespace ui {
 namespace {
@@ -20,12 +23,13 @@ struct Line {
 };
 
 // Breaks each paragraph at word boundaries to fit the width.
-std::vector<Line> breakLines(const QString& text, const QFont& qfont, double widthLimit) {
+std::vector<Line> breakLines(const QString& text, const Font& font, double widthLimit) {
     std::vector<Line> lines;
     int paragraphStart = 0;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (const QString& paragraph : paragraphs) {
-        QTextLayout layout(paragraph, qfont);
+        QTextLayout layout(paragraph, font.qfont());
+        layout.setFormats(TextLayout::emojiFormats(paragraph, font));
         QTextOption option;
         option.setWrapMode(widthLimit >= 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         layout.setTextOption(option);
@@ -41,6 +45,18 @@ std::vector<Line> breakLines(const QString& text, const QFont& qfont, double wid
         paragraphStart += static_cast<int>(paragraph.size()) + 1;
     }
     return lines;
+}
+
+// Whether one grapheme cluster shows as an emoji: with U+FE0F, by its default presentation, or
+// as a skin-tone modifier sequence; U+FE0E asks for text.
+bool presentsAsEmoji(QStringView cluster) {
+    const QList<uint> points = cluster.toUcs4();
+    if (points.contains(0xFE0Eu)) return false;
+    if (points.contains(0xFE0Fu)) return true;
+    const auto first = static_cast<UChar32>(points.front());
+    if (u_hasBinaryProperty(first, UCHAR_EMOJI_PRESENTATION)) return true;
+    return points.size() > 1 && u_hasBinaryProperty(first, UCHAR_EMOJI_MODIFIER_BASE) &&
+           u_hasBinaryProperty(static_cast<UChar32>(points[1]), UCHAR_EMOJI_MODIFIER);
 }
 
 // The smallest rectangle holding every pixel that is not fully transparent.
@@ -93,7 +109,7 @@ Size TextLayout::measure(const QString& text, const Font& font, double widthLimi
 }
 
 Size TextLayout::measureLines(const QString& text, const Font& font, double widthLimit, int maxLines) {
-    auto lines = breakLines(text, font.qfont(), widthLimit);
+    auto lines = breakLines(text, font, widthLimit);
     if (maxLines > 0 && static_cast<int>(lines.size()) > maxLines) lines.resize(static_cast<std::size_t>(maxLines));
     double width = 0;
     for (const auto& l : lines) width = std::max(width, l.width);
@@ -118,7 +134,7 @@ std::vector<TextLayout::PlacedLine> TextLayout::placeLines(const QString& text, 
     std::vector<PlacedLine> placed;
     const QFont qfont = font.qfont();
     const QFontMetricsF metrics(qfont);
-    auto lines = breakLines(text, qfont, rect.width);
+    auto lines = breakLines(text, font, rect.width);
     const double lineHeight = font.lineHeight();
     int shown = static_cast<int>(lines.size());
     if (maxLines > 0) shown = std::min(shown, maxLines);
@@ -132,12 +148,11 @@ std::vector<TextLayout::PlacedLine> TextLayout::placeLines(const QString& text, 
         QString part = text.mid(line.start, line.length);
         while (part.endsWith(QLatin1Char(' '))) part.chop(1);
         if (i == shown - 1 && truncated) {
-            part = metrics.elidedText(text.mid(line.start).replace(QLatin1Char('\n'), QLatin1Char(' ')),
-                                      Qt::ElideRight, rect.width);
-        } else if (metrics.horizontalAdvance(part) > rect.width + 0.5) {
-            part = metrics.elidedText(part, Qt::ElideRight, rect.width);
+            part = elided(text.mid(line.start).replace(QLatin1Char('\n'), QLatin1Char(' ')), font, rect.width);
+        } else if (advance(part, font) > rect.width + 0.5) {
+            part = elided(part, font, rect.width);
         }
-        const double w = metrics.horizontalAdvance(part);
+        const double w = advance(part, font);
         double x = rect.x;
         if (alignment == TextAlignment::center) x = rect.x + (rect.width - w) / 2;
         if (alignment == TextAlignment::right) x = rect.maxX() - w;
@@ -146,13 +161,80 @@ std::vector<TextLayout::PlacedLine> TextLayout::placeLines(const QString& text, 
     return placed;
 }
 
+QString TextLayout::elided(const QString& text, const Font& font, double width) {
+    const auto parts = runs(text);
+    if (parts.size() <= 1 && (parts.empty() || !parts.front().emoji)) {
+        return QFontMetricsF(font.qfont()).elidedText(text, Qt::ElideRight, width);
+    }
+    // Qt elides in one face; with emoji the whole clusters are dropped from the end instead.
+    if (advance(text, font) <= width) return text;
+    const QString ellipsis(QChar(0x2026));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    for (qsizetype end = finder.toPreviousBoundary(); end > 0; end = finder.toPreviousBoundary()) {
+        QString candidate = text.left(end) + ellipsis;
+        if (advance(candidate, font) <= width) return candidate;
+    }
+    return ellipsis;
+}
+
+std::vector<TextRun> TextLayout::runs(const QString& text) {
+    if (text.isEmpty()) return {};
+    const int size = static_cast<int>(text.size());
+    // Nothing below U+231A shows as emoji on its own, and both selectors lie above it.
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x231A; })) return {{0, size, false}};
+    std::vector<TextRun> found;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end > 0; end = finder.toNextBoundary()) {
+        const int length = static_cast<int>(end) - start;
+        const bool emoji = presentsAsEmoji(QStringView(text).mid(start, length));
+        if (!found.empty() && found.back().emoji == emoji) {
+            found.back().length += length;
+        } else {
+            found.push_back({start, length, emoji});
+        }
+        start = static_cast<int>(end);
+    }
+    return found;
+}
+
+QList<QTextLayout::FormatRange> TextLayout::emojiFormats(const QString& text, const Font& font) {
+    QList<QTextLayout::FormatRange> formats;
+    for (const TextRun& run : runs(text)) {
+        if (!run.emoji) continue;
+        QTextLayout::FormatRange range;
+        range.start = run.start;
+        range.length = run.length;
+        range.format.setFont(font.emojiQFont());
+        formats.push_back(range);
+    }
+    return formats;
+}
+
+double TextLayout::advance(const QString& text, const Font& font) {
+    double width = 0;
+    for (const TextRun& run : runs(text)) {
+        width += QFontMetricsF(run.emoji ? font.emojiQFont() : font.qfont()).horizontalAdvance(text.mid(run.start, run.length));
+    }
+    return width;
+}
+
+void TextLayout::drawLine(QPainter& painter, QPointF baseline, const QString& text, const Font& font) {
+    for (const TextRun& run : runs(text)) {
+        const QFont face = run.emoji ? font.emojiQFont() : font.qfont();
+        const QString part = text.mid(run.start, run.length);
+        painter.setFont(face);
+        painter.drawText(baseline, part);
+        baseline.rx() += QFontMetricsF(face).horizontalAdvance(part);
+    }
+}
+
 void TextLayout::draw(QPainter& painter, const QString& text, const Font& font, Rect rect, TextAlignment alignment,
                       int maxLines) {
-    const QFont qfont = font.qfont();
-    const double ascent = QFontMetricsF(qfont).ascent();
-    painter.setFont(qfont);
+    const double ascent = QFontMetricsF(font.qfont()).ascent();
     for (const auto& line : place(text, font, rect, alignment, maxLines)) {
-        painter.drawText(QPointF(line.topLeft.x, line.topLeft.y + ascent), line.text);
+        drawLine(painter, QPointF(line.topLeft.x, line.topLeft.y + ascent), line.text, font);
     }
 }
 
@@ -164,22 +246,29 @@ void TextBlock::draw(QPainter& painter, const QString& text, const Font& font, R
         rect_ = rect;
         alignment_ = alignment;
         maxLines_ = maxLines;
-        lines_.clear();
+        pieces_.clear();
         pixelsDpr_ = 0;
-        const QFont qfont = font.qfont();
+        const double ascent = QFontMetricsF(font.qfont()).ascent();
         for (const auto& line : TextLayout::place(text, font, {0, 0, rect.width, rect.height}, alignment, maxLines)) {
-            QStaticText prepared(line.text);
-            prepared.setTextFormat(Qt::PlainText);
-            prepared.setPerformanceHint(QStaticText::AggressiveCaching);
-            // Laid out in its own font now, so that its size is known before it is first drawn.
-            prepared.prepare(QTransform(), qfont);
-            lines_.emplace_back(QPointF(line.topLeft.x, line.topLeft.y), std::move(prepared));
+            double x = line.topLeft.x;
+            for (const TextRun& run : TextLayout::runs(line.text)) {
+                const QFont face = faceOf(run.emoji);
+                const QFontMetricsF metrics(face);
+                const QString part = line.text.mid(run.start, run.length);
+                QStaticText prepared(part);
+                prepared.setTextFormat(Qt::PlainText);
+                prepared.setPerformanceHint(QStaticText::AggressiveCaching);
+                // Laid out in its own font now, so that its size is known before it is first drawn.
+                prepared.prepare(QTransform(), face);
+                // A static text hangs from its top: runs of other faces share the line's baseline.
+                pieces_.push_back({QPointF(x, line.topLeft.y + ascent - metrics.ascent()), std::move(prepared), run.emoji});
+                x += metrics.horizontalAdvance(part);
+            }
         }
     }
-    if (lines_.empty()) return;
+    if (pieces_.empty()) return;
     const QTransform& t = painter.worldTransform();
     if (t.type() > QTransform::TxTranslate || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
-        painter.setFont(font.qfont());
         drawLines(painter, QPointF(rect.x, rect.y));
         return;
     }
@@ -197,17 +286,20 @@ void TextBlock::draw(QPainter& painter, const QString& text, const Font& font, R
 }
 
 void TextBlock::drawLines(QPainter& painter, QPointF origin) const {
-    for (const auto& [offset, line] : lines_) painter.drawStaticText(origin + offset, line);
+    for (const Piece& piece : pieces_) {
+        painter.setFont(faceOf(piece.emoji));
+        painter.drawStaticText(origin + piece.offset, piece.text);
+    }
 }
 
 void TextBlock::prepare(const QColor& color, double dpr) {
-    const QFont qfont = font_.qfont();
-    const QFontMetricsF metrics(qfont);
     // Glyphs may reach past their advances (overhangs, accents): take their drawn bounds too.
     QRectF ink;
-    for (const auto& [offset, line] : lines_) {
-        const QRectF box(offset, line.size());
-        ink = ink.united(box).united(metrics.boundingRect(line.text()).translated(offset.x(), offset.y() + metrics.ascent()));
+    for (const Piece& piece : pieces_) {
+        const QFontMetricsF metrics(faceOf(piece.emoji));
+        const QRectF box(piece.offset, piece.text.size());
+        ink = ink.united(box).united(
+            metrics.boundingRect(piece.text.text()).translated(piece.offset.x(), piece.offset.y() + metrics.ascent()));
     }
     const QPoint topLeft(static_cast<int>(std::floor(ink.left() * dpr)) - 2, static_cast<int>(std::floor(ink.top() * dpr)) - 2);
     const QPoint bottomRight(static_cast<int>(std::ceil(ink.right() * dpr)) + 2, static_cast<int>(std::ceil(ink.bottom() * dpr)) + 2);
@@ -218,7 +310,6 @@ void TextBlock::prepare(const QColor& color, double dpr) {
         QPainter p(&pixels);
         p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         p.setPen(color);
-        p.setFont(qfont);
         drawLines(p, QPointF(-topLeft.x() / dpr, -topLeft.y() / dpr));
     }
     pixels.setDevicePixelRatio(1);

@@ -3,8 +3,10 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QList>
 #include <QStaticText>
 #include <QString>
+#include <QTextLayout>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,13 @@ class QPainter;
 namespace ui {
 
 enum class TextAlignment { natural, left, center, right };
+
+// A stretch of text drawn from one face (in UTF-16 units of the text).
+struct TextRun {
+    int start = 0, length = 0;
+    bool emoji = false;
+    friend bool operator==(const TextRun&, const TextRun&) = default;
+};
 
 // Measures and draws a block of text the same way, so a label is drawn in the size it asked for.
 class TextLayout {
@@ -36,10 +45,21 @@ public:
     static std::vector<PlacedLine> place(const QString& text, const Font& font, Rect rect, TextAlignment alignment,
                                          int maxLines);
 
+    // The text cut into runs of plain text and of emoji. A character followed by U+FE0F, or one
+    // whose default presentation is emoji, is drawn from the colour emoji face: Inter has some
+    // of them (⚠, ✔) as black text glyphs, and the face that has a character wins otherwise.
+    static std::vector<TextRun> runs(const QString& text);
+    // The emoji runs as formats for a QTextLayout of the text in the font.
+    static QList<QTextLayout::FormatRange> emojiFormats(const QString& text, const Font& font);
+    // The width of one line of text, and the line drawn with its baseline starting at a point.
+    static double advance(const QString& text, const Font& font);
+    static void drawLine(QPainter& painter, QPointF baseline, const QString& text, const Font& font);
+
 private:
     static Size measureLines(const QString& text, const Font& font, double widthLimit, int maxLines);
     static std::vector<PlacedLine> placeLines(const QString& text, const Font& font, Rect rect, TextAlignment alignment,
                                               int maxLines);
+    static QString elided(const QString& text, const Font& font, double width);
 };
 
 // The lines of one label kept ready to draw; laid out again only when what shapes them changes.
@@ -51,6 +71,7 @@ public:
 
 private:
     void drawLines(QPainter& painter, QPointF origin) const;
+    QFont faceOf(bool emoji) const { return emoji ? font_.emojiQFont() : font_.qfont(); }
     // Renders the lines into `pixels_` at `dpr` in `color`.
     void prepare(const QColor& color, double dpr);
 
@@ -59,7 +80,13 @@ private:
     Rect rect_{0, 0, -1, -1};
     TextAlignment alignment_ = TextAlignment::natural;
     int maxLines_ = -1;
-    std::vector<std::pair<QPointF, QStaticText>> lines_;
+    // Each run of each line, prepared in its face, at its offset from the block's origin.
+    struct Piece {
+        QPointF offset;
+        QStaticText text;
+        bool emoji;
+    };
+    std::vector<Piece> pieces_;
     // The lines' pixels, with their top-left corner at `pixelsOffset_` device pixels from the
     // block's origin; valid for the layout above and the colour and ratio below.
     QImage pixels_;
