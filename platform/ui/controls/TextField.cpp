@@ -18,7 +18,7 @@ TextField::TextField() = default;
 void TextField::setText(const std::string& text) {
     text_ = QString::fromStdString(text);
     caret_ = anchor_ = static_cast<int>(text_.size());
-    setNeedsDisplay();
+    selectionChanged();
 }
 
 void TextField::setPlaceholder(std::string placeholder) {
@@ -29,7 +29,7 @@ void TextField::setPlaceholder(std::string placeholder) {
 void TextField::setFont(Font font) {
     font_ = font;
     invalidateIntrinsicContentSize();
-    setNeedsDisplay();
+    selectionChanged();
 }
 
 void TextField::setTextColor(Color color) {
@@ -39,19 +39,19 @@ void TextField::setTextColor(Color color) {
 
 void TextField::setTextAlignment(TextAlignment alignment) {
     alignment_ = alignment;
-    setNeedsDisplay();
+    selectionChanged();
 }
 
 void TextField::setBorderStyle(BorderStyle style) {
     border_ = style;
-    setNeedsDisplay();
+    selectionChanged();
 }
 
 void TextField::setSelection(int start, int end) {
     const int n = static_cast<int>(text_.size());
     anchor_ = std::clamp(start, 0, n);
     caret_ = std::clamp(end, 0, n);
-    setNeedsDisplay();
+    selectionChanged();
 }
 
 void TextField::replaceSelection(const QString& replacement) {
@@ -59,7 +59,7 @@ void TextField::replaceSelection(const QString& replacement) {
     text_.replace(start, selectionEnd() - start, replacement);
     caret_ = anchor_ = start + static_cast<int>(replacement.size());
     marked_.clear();
-    setNeedsDisplay();
+    selectionChanged();
     sendActions(ControlEvent::editingChanged);
 }
 
@@ -73,7 +73,7 @@ void TextField::insertText(const std::string& text) {
 
 void TextField::setMarkedText(const std::string& text) {
     marked_ = QString::fromStdString(text);
-    setNeedsDisplay();
+    selectionChanged();
 }
 
 void TextField::deleteBackward() {
@@ -108,7 +108,7 @@ bool TextField::keyPressed(const KeyPress& key) {
     auto move = [&](int to) {
         caret_ = to;
         if (!key.shift) anchor_ = to;
-        setNeedsDisplay();
+        selectionChanged();
     };
     switch (key.key) {
         case KeyPress::Key::returnKey: {
@@ -178,9 +178,13 @@ void TextField::touchesBegan(const Touch& touch) {
         if (d && !d->textFieldShouldBeginEditing(*this)) return;
         if (!becomeFirstResponder()) return;
     }
-    const int index = indexAt(p.x);
-    caret_ = anchor_ = index;
-    setNeedsDisplay();
+    caret_ = anchor_ = indexAt(p.x);
+    selectionChanged();
+}
+
+void TextField::layoutSubviews() {
+    Control::layoutSubviews();
+    keepCaretInSight();
 }
 
 Rect TextField::textRect() const {
@@ -189,27 +193,76 @@ Rect TextField::textRect() const {
     return {b.x + inset, b.y, std::max(0.0, b.width - 2 * inset), b.height};
 }
 
-double TextField::xOf(int index) const {
-    const QFontMetricsF metrics(font_.qfont());
-    const Rect r = textRect();
-    const double full = metrics.horizontalAdvance(text_);
-    double origin = r.x;
-    if (alignment_ == TextAlignment::center) origin = r.midX() - full / 2;
-    if (alignment_ == TextAlignment::right) origin = r.maxX() - full;
-    return origin + metrics.horizontalAdvance(text_.left(index));
+const TextField::Shaped& TextField::shaped() const {
+    const int markedAt = std::clamp(caret_, 0, static_cast<int>(text_.size()));
+    QString shown = text_;
+    shown.insert(markedAt, marked_);
+    if (shaped_.layout && shown == shaped_.shown && markedAt == shaped_.markedAt && font_ == shapedFont_) return shaped_;
+    auto formats = TextLayout::emojiFormats(shown, font_);
+    if (!marked_.isEmpty()) {
+        QTextLayout::FormatRange underline;
+        underline.start = markedAt;
+        underline.length = static_cast<int>(marked_.size());
+        underline.format.setFontUnderline(true);
+        formats.push_back(underline);
+    }
+    auto layout = std::make_unique<QTextLayout>(shown, font_.qfont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->setFormats(formats);
+    layout->beginLayout();
+    layout->createLine().setLineWidth(1e7);
+    layout->endLayout();
+    shaped_ = {std::move(shown), markedAt, static_cast<int>(marked_.size()), std::move(layout)};
+    shapedFont_ = font_;
+    return shaped_;
 }
 
+// The caret, and what follows it, stand after the marked text while an input method composes.
+int TextField::shownIndex(int index) const { return index < caret_ ? index : index + static_cast<int>(marked_.size()); }
+
+double TextField::textWidth() const {
+    const Shaped& s = shaped();
+    // Up to the last caret position: trailing spaces count, as the caret stands after them.
+    return s.layout->lineAt(0).cursorToX(static_cast<int>(s.shown.size()));
+}
+
+double TextField::textOrigin() const {
+    const Rect r = textRect();
+    const double full = textWidth();
+    // Text wider than the field starts at its leading edge and scrolls.
+    if (full > r.width) return r.x - scroll_;
+    if (alignment_ == TextAlignment::center) return r.midX() - full / 2;
+    if (alignment_ == TextAlignment::right) return r.maxX() - full;
+    return r.x;
+}
+
+double TextField::xOf(int index) const { return textOrigin() + shaped().layout->lineAt(0).cursorToX(shownIndex(index)); }
+
 int TextField::indexAt(double x) const {
-    int best = 0;
-    double bestDistance = 1e300;
-    for (int i = 0; i <= text_.size(); i = i < text_.size() ? nextBoundary(i) : i + 1) {
-        const double d = std::abs(xOf(i) - x);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
+    const Shaped& s = shaped();
+    int index = s.layout->lineAt(0).xToCursor(x - textOrigin(), QTextLine::CursorBetweenCharacters);
+    // A point inside the marked text puts the caret where the marked text stands.
+    if (index > s.markedAt) index = std::max(s.markedAt, index - s.markedLength);
+    return std::clamp(index, 0, static_cast<int>(text_.size()));
+}
+
+void TextField::keepCaretInSight() {
+    const double visible = textRect().width;
+    const double full = textWidth();
+    if (full <= visible) {
+        scroll_ = 0;
+        return;
     }
-    return best;
+    const double caret = shaped().layout->lineAt(0).cursorToX(shownIndex(caret_));
+    scroll_ = std::clamp(scroll_, caret - visible, caret);
+    scroll_ = std::clamp(scroll_, 0.0, full - visible);
+}
+
+void TextField::selectionChanged() {
+    keepCaretInSight();
+    setNeedsDisplay();
 }
 
 Rect TextField::caretRect() const {
@@ -238,27 +291,20 @@ void TextField::draw(QPainter& painter) const {
         painter.setPen(Color::tertiaryLabel().resolved());
         TextLayout::draw(painter, QString::fromStdString(placeholder_), font_, r, alignment_, 1);
     } else {
+        const double h = font_.lineHeight();
         if (editing && selectionStart() != selectionEnd()) {
             const double x0 = xOf(selectionStart()), x1 = xOf(selectionEnd());
-            const double h = font_.lineHeight();
             painter.fillRect(QRectF(x0, r.midY() - h / 2, x1 - x0, h), effectiveTintColor().withAlphaComponent(0.25).resolved());
         }
-        const QFont qfont = font_.qfont();
-        const QFontMetricsF metrics(qfont);
-        painter.setFont(qfont);
+        const QTextLine line = shaped().layout->lineAt(0);
+        const double baseline = r.midY() - QFontMetricsF(font_.qfont()).height() / 2 + QFontMetricsF(font_.qfont()).ascent();
         painter.setPen(textColor_.resolved());
-        const double baseline = r.midY() - metrics.height() / 2 + metrics.ascent();
-        painter.drawText(QPointF(xOf(0), baseline), text_.left(caret_));
-        double x = xOf(caret_);
-        if (!marked_.isEmpty()) {
-            painter.drawText(QPointF(x, baseline), marked_);
-            const double w = metrics.horizontalAdvance(marked_);
-            painter.drawLine(QPointF(x, baseline + 2), QPointF(x + w, baseline + 2));
-            x += w;
-        }
-        painter.drawText(QPointF(x, baseline), text_.mid(caret_));
+        shaped().layout->draw(&painter, QPointF(textOrigin(), baseline - line.ascent()));
     }
-    if (editing) painter.fillRect(QRectF(caretRect().x, caretRect().y, kCaretWidth, caretRect().height), effectiveTintColor().resolved());
+    if (editing) {
+        const Rect caret = caretRect();
+        painter.fillRect(QRectF(caret.x, caret.y, kCaretWidth, caret.height), effectiveTintColor().resolved());
+    }
     painter.restore();
 }
 

@@ -24,8 +24,10 @@ public:
 
 enum class Autocapitalization { none, words, sentences, allCharacters };
 
-// One line of editable text with a caret and a selection. Becomes first responder on a tap;
-// takes typed and pasted text; Return asks the delegate and sends primaryActionTriggered.
+// One line of editable text with a caret and a selection. Becomes first responder on a tap,
+// which puts the caret at the tapped character; takes typed and pasted text; Return asks the
+// delegate and sends primaryActionTriggered. Text wider than the field scrolls sideways so
+// that the caret stays in sight.
 class TextField : public Control {
 public:
     enum class BorderStyle { none, roundedRect };
@@ -66,6 +68,7 @@ public:
     void didResignFirstResponder() override;
     bool keyPressed(const KeyPress& key) override;
     void touchesBegan(const Touch& touch) override;
+    void layoutSubviews() override;
     Size intrinsicContentSize() const override;
     void draw(QPainter& painter) const override;
     const PropertyTable& properties() const override;
@@ -76,9 +79,24 @@ protected:
     bool tapIsPrimaryAction() const override { return false; }
 
 private:
+    // The text as shown, the marked text in place at the caret, laid out on one line.
+    struct Shaped {
+        QString shown;
+        int markedAt = 0;
+        int markedLength = 0;
+        std::unique_ptr<QTextLayout> layout;
+    };
+    const Shaped& shaped() const;
+    int shownIndex(int index) const;
     Rect textRect() const;
+    double textWidth() const;
+    double textOrigin() const;
     int indexAt(double x) const;
     double xOf(int index) const;
+    // Scrolls as little as keeps the caret inside the text rectangle.
+    void keepCaretInSight();
+    // Keeps the caret in sight and repaints.
+    void selectionChanged();
     void replaceSelection(const QString& replacement);
     int previousBoundary(int index) const;
     int nextBoundary(int index) const;
@@ -94,6 +112,9 @@ private:
     BorderStyle border_ = BorderStyle::none;
     Autocapitalization autocapitalization_ = Autocapitalization::sentences;
     int caret_ = 0, anchor_ = 0;
+    double scroll_ = 0;
+    mutable Shaped shaped_;
+    mutable Font shapedFont_;
     bool wasEditing_ = false;
 };
 

@@ -15,6 +15,16 @@ namespace ui {
 namespace {
 // Wheel units (eighths of a degree) per point scrolled; one notch of 120 scrolls 40 points.
 constexpr double kWheelPointsPerUnit = 1.0 / 3.0;
+
+// Judged by code point: a character outside the first plane arrives as two UTF-16 units,
+// neither of which is printable on its own.
+bool typesText(const QString& text) {
+    if (text.isEmpty()) return false;
+    for (char32_t c : text.toUcs4()) {
+        if (QChar::category(c) == QChar::Other_Control) return false;
+    }
+    return true;
+}
 }  // namespace
 
 HostWindow::HostWindow(Size size) {
@@ -184,9 +194,7 @@ void HostWindow::keyPressEvent(QKeyEvent* event) {
             case Qt::Key_Home: key.key = KeyPress::Key::home; break;
             case Qt::Key_End: key.key = KeyPress::Key::end; break;
             default:
-                if (!control && !event->text().isEmpty() && event->text().at(0).isPrint()) {
-                    key.text = event->text().toStdString();
-                }
+                if (!control && typesText(event->text())) key.text = event->text().toStdString();
         }
     }
     deliverKey(key);

@@ -125,9 +125,9 @@ void Driver::type(const std::string& text) {
     runUntilIdle();
 }
 
-void Driver::key(KeyPress::Key k) {
+void Driver::key(KeyPress::Key k, bool shift) {
     int code = 0;
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
     switch (k) {
         case KeyPress::Key::returnKey: code = Qt::Key_Return; break;
         case KeyPress::Key::escape: code = Qt::Key_Escape; break;
@@ -137,14 +137,23 @@ void Driver::key(KeyPress::Key k) {
         case KeyPress::Key::right: code = Qt::Key_Right; break;
         case KeyPress::Key::home: code = Qt::Key_Home; break;
         case KeyPress::Key::end: code = Qt::Key_End; break;
-        case KeyPress::Key::selectAll: code = Qt::Key_A; modifiers = Qt::ControlModifier; break;
-        case KeyPress::Key::paste: code = Qt::Key_V; modifiers = Qt::ControlModifier; break;
-        case KeyPress::Key::copy: code = Qt::Key_C; modifiers = Qt::ControlModifier; break;
-        case KeyPress::Key::cut: code = Qt::Key_X; modifiers = Qt::ControlModifier; break;
+        case KeyPress::Key::selectAll: code = Qt::Key_A; modifiers |= Qt::ControlModifier; break;
+        case KeyPress::Key::paste: code = Qt::Key_V; modifiers |= Qt::ControlModifier; break;
+        case KeyPress::Key::copy: code = Qt::Key_C; modifiers |= Qt::ControlModifier; break;
+        case KeyPress::Key::cut: code = Qt::Key_X; modifiers |= Qt::ControlModifier; break;
         case KeyPress::Key::other: return;
     }
     QKeyEvent event(QEvent::KeyPress, code, modifiers);
     QCoreApplication::sendEvent(window_.get(), &event);
+    runUntilIdle();
+}
+
+void Driver::typeKeys(const std::string& text) {
+    for (char32_t c : QString::fromStdString(text).toUcs4()) {
+        // As X sends a keysym that has no Qt key (an emoji, for one): code 0 and the text.
+        QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&c, 1));
+        QCoreApplication::sendEvent(window_.get(), &event);
+    }
     runUntilIdle();
 }
 

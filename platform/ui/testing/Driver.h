@@ -52,7 +52,9 @@ public:
 
     // Text as an input method commits it, keys as the keyboard sends them.
     void type(const std::string& text);
-    void key(KeyPress::Key key);
+    void key(KeyPress::Key key, bool shift = false);
+    // Text as the keyboard types it: one key press per character, carrying that character.
+    void typeKeys(const std::string& text);
     // Puts the text on the clipboard and presses Ctrl+V.
     void paste(const std::string& text);
 

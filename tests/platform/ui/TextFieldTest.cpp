@@ -1,6 +1,9 @@
 // Editing a text field through the window's own keyboard and input-method handling.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <functional>
+
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/testing/Driver.h"
@@ -34,6 +37,21 @@ struct Fixture {
         driver.root().addSubview(field);
     }
 };
+// Pixels of the rendered window (device-pixel ratio 2) inside a rectangle of window points
+// that pass a test.
+int countPixels(const QImage& image, Rect r, const std::function<bool(QColor)>& test) {
+    int n = 0;
+    for (int y = static_cast<int>(r.y * 2); y < static_cast<int>(r.maxY() * 2); ++y) {
+        for (int x = static_cast<int>(r.x * 2); x < static_cast<int>(r.maxX() * 2); ++x) n += test(image.pixelColor(x, y));
+    }
+    return n;
+}
+// The caret and the selection are drawn in the tint colour (systemBlue), the selection at a quarter.
+bool caretBlue(QColor c) { return c.blue() > 200 && c.red() < 60 && c.green() < 160; }
+bool selectionBlue(QColor c) { return c.blue() > 230 && c.red() > 150 && c.red() < 225 && c.green() > 190 && c.green() < 240; }
+
+constexpr const char* kLongLink =
+    "https://www.facebook.com/share/p/1AbCdEfGhIjKlMnOpQrStUvWxYz0123456789/?mibextid=wwXIfr&ref=share";
 }  // namespace
 
 TEST(TextField, TapTypeDeleteAndPaste) {
@@ -104,4 +122,114 @@ TEST(TextField, ButtonsReactToTouchUpInsideOnly) {
     driver.root().addSubview(cover);
     driver.tap(*button);
     EXPECT_EQ(taps, 2);
+}
+
+TEST(TextField, LongTextScrollsSoThatTheCaretStaysInSight) {
+    Fixture f;
+    f.driver.tap(*f.field);
+    f.driver.paste(kLongLink);
+    const int n = static_cast<int>(f.field->text().size());
+    const Rect field = f.field->frame();
+    auto caretInside = [&] {
+        const Rect caret = f.field->caretRect();
+        return caret.x >= 0 && caret.maxX() <= field.width;
+    };
+    // The end of the link and the caret are in sight, and the caret is drawn.
+    EXPECT_EQ(f.field->selectionEnd(), n);
+    EXPECT_TRUE(caretInside());
+    f.driver.savePng("text-field-long-end");
+    EXPECT_GT(countPixels(f.driver.render(), field, caretBlue), 20) << "the caret is drawn";
+
+    // Home scrolls back to the start; End to the end again.
+    f.driver.key(KeyPress::Key::home);
+    EXPECT_EQ(f.field->selectionEnd(), 0);
+    EXPECT_DOUBLE_EQ(f.field->caretRect().midX(), 8) << "at the start of the text rectangle";
+    f.driver.key(KeyPress::Key::end);
+    EXPECT_EQ(f.field->selectionEnd(), n);
+    EXPECT_TRUE(caretInside());
+
+    // Moving the caret inside what is shown moves the caret, not the text.
+    const double atEnd = f.field->caretRect().midX();
+    f.driver.key(KeyPress::Key::left);
+    EXPECT_LT(f.field->caretRect().midX(), atEnd - 3);
+
+    // Typing at the end keeps the caret in sight too.
+    f.driver.key(KeyPress::Key::end);
+    f.driver.type("&more=1");
+    EXPECT_TRUE(caretInside());
+    EXPECT_TRUE(f.field->text().ends_with("&more=1"));
+}
+
+TEST(TextField, ShiftWithArrowsHomeAndEndSelectAndTheSelectionIsDrawn) {
+    Fixture f;
+    f.driver.tap(*f.field);
+    f.driver.paste(kLongLink);
+    const int n = static_cast<int>(f.field->text().size());
+    struct Step {
+        KeyPress::Key key;
+        bool shift;
+        int start, end;
+    };
+    const Step steps[] = {
+        {KeyPress::Key::left, true, n - 1, n},  {KeyPress::Key::left, true, n - 2, n},
+        {KeyPress::Key::right, true, n - 1, n}, {KeyPress::Key::left, false, n - 1, n - 1},
+        {KeyPress::Key::home, true, 0, n - 1},  {KeyPress::Key::right, false, n - 1, n - 1},
+        {KeyPress::Key::home, false, 0, 0},     {KeyPress::Key::end, true, 0, n},
+    };
+    for (const auto& step : steps) {
+        f.driver.key(step.key, step.shift);
+        EXPECT_EQ(f.field->selectionStart(), step.start);
+        EXPECT_EQ(f.field->selectionEnd(), step.end);
+    }
+    // Everything selected: the caret end is in sight and the visible text is highlighted.
+    EXPECT_LE(f.field->caretRect().maxX(), f.field->bounds().width);
+    f.driver.savePng("text-field-selection");
+    const Rect field = f.field->frame();
+    EXPECT_GT(countPixels(f.driver.render(), field, selectionBlue), 1000);
+    f.driver.key(KeyPress::Key::right);
+    EXPECT_EQ(countPixels(f.driver.render(), field, selectionBlue), 0);
+}
+
+TEST(TextField, AClickPutsTheCaretAtTheClickedCharacter) {
+    Fixture f;
+    f.driver.tap(*f.field);
+    f.driver.paste(kLongLink);
+    const Rect field = f.field->frame();
+    // In the scrolled text: the caret goes to the gap nearest the click, far from the start.
+    for (double x : {40.0, 175.0, 320.0}) {
+        SCOPED_TRACE(x);
+        f.driver.tapAt({field.x + x, field.midY()});
+        const Rect caret = f.field->caretRect();
+        EXPECT_NEAR(caret.midX(), x, 6);
+        EXPECT_GT(f.field->selectionEnd(), 10);
+        EXPECT_EQ(f.field->selectionStart(), f.field->selectionEnd());
+        EXPECT_TRUE(caret.x >= 0 && caret.maxX() <= field.width);
+    }
+    // Typing goes in where the click put the caret.
+    f.driver.key(KeyPress::Key::home);
+    f.driver.tapAt({field.x + 8 + 1, field.midY()});
+    EXPECT_EQ(f.field->selectionEnd(), 0);
+    f.driver.type(">");
+    EXPECT_EQ(f.field->text(), std::string(">") + kLongLink);
+}
+
+TEST(TextField, KeysTypeEveryCharacterButControlCharacters) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        std::string typed;
+    };
+    const Case cases[] = {
+        {"letters and signs", "Food & Drinks", "Food & Drinks"},
+        {"emoji outside the first plane (surrogate pairs)", "🍕🍣", "🍕🍣"},
+        {"accents, CJK and an emoji in the first plane", "é日本⚠", "é日本⚠"},
+        {"control characters", "\t\x7f\x1b", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.driver.tap(*f.field);
+        f.driver.typeKeys(c.keys);
+        EXPECT_EQ(f.field->text(), c.typed);
+    }
 }
