@@ -268,6 +268,13 @@ void CollectionSelectorViewController::handlePan(ui::PanGestureRecognizer& recog
     }
 }
 
+bool CollectionSelectorViewController::handleKey(const ui::KeyPress& key) {
+    if (key.key != ui::KeyPress::Key::escape) return false;
+    // A second press would restart the slide and cut the first one short.
+    if (!closing_) dismissSheet();
+    return true;
+}
+
 void CollectionSelectorViewController::createButtonTapped() { showCreateCollectionAlert(); }
 
 void CollectionSelectorViewController::showCreateCollectionAlert() {
@@ -292,6 +299,7 @@ void CollectionSelectorViewController::showDuplicateNameAlert(const std::string&
 }
 
 void CollectionSelectorViewController::dismissSheet(std::function<void()> completion) {
+    closing_ = true;
     ui::animate(
         0.3, 0, ui::TimingCurve::easeIn(),
         [this] {

@@ -64,6 +64,8 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    // Escape closes the sheet as a long downward drag does: nothing filed, nobody told.
+    bool handleKey(const ui::KeyPress& key) override;
 
     void setupUI();
     // Reads the collections from the store and shows the table or the empty state.
@@ -83,6 +85,7 @@ public:
 private:
     std::weak_ptr<CollectionSelectorViewController> weakSelf();
     void createCollection(const std::string& name);
+    bool closing_ = false;
 };
 
 // How every screen answers the sheet after it has closed on a collection: a console line,

@@ -125,10 +125,15 @@ std::shared_ptr<AlertAction> AlertController::cancelAction() const {
 
 std::shared_ptr<AlertAction> AlertController::defaultAction() const {
     if (preferredAction) return preferredAction;
+    if (actions_.size() == 1) return actions_.front();
+    // Beside cancel, one action is the obvious answer; of several unmarked ones none is.
+    std::shared_ptr<AlertAction> other;
     for (const auto& a : actions_) {
-        if (a->style() == AlertAction::Style::normal && a->isEnabled()) return a;
+        if (a->style() == AlertAction::Style::cancel) continue;
+        if (other) return nullptr;
+        other = a;
     }
-    return nullptr;
+    return other;
 }
 
 std::vector<std::shared_ptr<AlertAction>> AlertController::shownOrder(bool sideBySide) const {
@@ -164,7 +169,10 @@ void AlertController::backdropTapped() {
 
 bool AlertController::handleKey(const KeyPress& key) {
     if (key.key == KeyPress::Key::escape) {
-        if (auto cancel = cancelAction()) {
+        // An alert with a single button closes with it, as desktop message boxes do.
+        auto cancel = cancelAction();
+        if (!cancel && actions_.size() == 1) cancel = actions_.front();
+        if (cancel) {
             performAction(cancel);
             return true;
         }

@@ -41,7 +41,8 @@ private:
 // with cancel last. An action sheet sits at the bottom with cancel in its own block; on a
 // large window with a source view it floats at the source instead, without its cancel
 // button (a tap beside it cancels). An action closes the alert, then runs its handler.
-// Escape runs the cancel action, Return the preferred (else the first default) action.
+// Escape runs the cancel action (or the only action); Return the preferred action, else the
+// only action, else the one action beside cancel.
 class AlertController : public ViewController {
 public:
     enum class Style { alert, actionSheet };

@@ -45,12 +45,19 @@ std::shared_ptr<ContextMenu> ContextMenu::show(View& inTree, Point p, std::vecto
     const double y = std::clamp(p.y, kEdgeMargin, std::max(kEdgeMargin, area.height - height - kEdgeMargin));
     menu->panel_->setFrame({x, y, kWidth, height});
     root.addSubview(menu);
+    menu->becomeFirstResponder();
     return menu;
 }
 
 void ContextMenu::dismiss() { removeFromSuperview(); }
 
 void ContextMenu::touchesEnded(const Touch&) { dismiss(); }
+
+bool ContextMenu::keyPressed(const KeyPress& key) {
+    if (key.key != KeyPress::Key::escape) return false;
+    dismiss();
+    return true;
+}
 
 void ContextMenu::choose(std::size_t index) {
     auto keep = shared_from_this();

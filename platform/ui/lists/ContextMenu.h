@@ -13,7 +13,8 @@ class Button;
 class Image;
 
 // The desktop's menu for a secondary click: a small panel of items over a clear backdrop that
-// fills the window. Choosing an item closes the menu, then runs the item; a tap beside it closes it.
+// fills the window. Choosing an item closes the menu, then runs the item; a tap beside it or
+// Escape closes it (the menu takes the keyboard while it is shown).
 class ContextMenu : public View {
 public:
     struct Item {
@@ -32,6 +33,8 @@ public:
     const std::vector<std::shared_ptr<Button>>& buttons() const { return buttons_; }
 
     void touchesEnded(const Touch& touch) override;
+    bool canBecomeFirstResponder() const override { return true; }
+    bool keyPressed(const KeyPress& key) override;
 
 private:
     void choose(std::size_t index);

@@ -181,3 +181,50 @@ TEST(CollectionSelector, CreatesCollectionsAndRefusesATakenName) {
     EXPECT_TRUE(s.sheetIsUp());
     for (const auto& collection : BookmarkManager::shared().loadCollections()) EXPECT_TRUE(collection.posts.empty());
 }
+
+TEST(CollectionSelector, EscapeClosesItAsALongDragDoesAndFirstClosesItsOwnAlert) {
+    auto& store = BookmarkManager::shared();
+    ASSERT_TRUE(store.createCollection("Trips"));
+    SheetOverScreen s;
+    core::testing::ConsoleCapture console;
+
+    // Over the create dialog, Escape cancels the dialog and leaves the sheet up.
+    s.driver.tap(*s.sheet->createButton);
+    s.driver.finishTransitions();
+    ASSERT_NE(s.driver.topAlert(), nullptr);
+    s.driver.key(ui::KeyPress::Key::escape);
+    s.driver.finishTransitions();
+    EXPECT_EQ(s.driver.topAlert(), nullptr);
+    EXPECT_TRUE(s.sheetIsUp());
+
+    // Then it slides out over 0.3 s; nothing is filed and the screen is told nothing.
+    s.driver.key(ui::KeyPress::Key::escape);
+    s.driver.key(ui::KeyPress::Key::escape);  // a second press while it slides changes nothing
+    s.driver.advance(0.25);
+    EXPECT_TRUE(s.sheetIsUp());
+    EXPECT_GT(s.sheetTop(), kScreenHeight - CollectionSelectorViewController::kSheetHeight);
+    s.driver.advance(0.1);
+    EXPECT_FALSE(s.sheetIsUp());
+    s.driver.advance(1.0);
+    s.driver.finishTransitions();
+    EXPECT_EQ(s.driver.topAlert(), nullptr);
+    EXPECT_TRUE(console.lines().empty());
+    EXPECT_TRUE(store.loadCollections().front().posts.empty());
+}
+
+TEST(CollectionSelector, ANameTypedOnTheKeyboardIsStoredWholeEmojiIncluded) {
+    SheetOverScreen s;
+    s.driver.tap(*s.sheet->createButton);
+    s.driver.finishTransitions();
+    ASSERT_NE(s.driver.topAlert(), nullptr);
+    s.driver.typeKeys("Food 🍕🍣 & Drinks");
+    s.driver.key(ui::KeyPress::Key::returnKey);
+    s.driver.finishTransitions();
+    const auto collections = BookmarkManager::shared().loadCollections();
+    ASSERT_EQ(collections.size(), 1u);
+    EXPECT_EQ(collections.front().name, "Food 🍕🍣 & Drinks");
+    s.driver.root().layoutIfNeeded();
+    ASSERT_NE(s.row(0), nullptr);
+    EXPECT_EQ(s.row(0)->nameLabel->text(), "Food 🍕🍣 & Drinks");
+    s.driver.savePng("collection-sheet-emoji-name");
+}

@@ -140,18 +140,32 @@ TEST(AlertActions, CloseTheAlertBeforeTheHandlerRuns) {
     EXPECT_EQ(s.driver.topAlert(), nullptr);
 }
 
-TEST(AlertActions, EscapeCancelsAndReturnChoosesTheDefault) {
+TEST(AlertActions, EscapeCancelsAndReturnChoosesThePreferredOrOnlyAction) {
     struct Case {
         const char* name;
+        std::vector<std::pair<std::string, Style>> actions;
+        const char* preferred;  // title of the preferred action, if any
         KeyPress::Key key;
         bool withField;
-        std::string ran;
+        std::string ran;  // empty: the alert stays
     };
+    using K = KeyPress::Key;
+    const std::vector<std::pair<std::string, Style>> cancelUpdate{{"Cancel", Style::cancel}, {"Update", Style::normal}};
+    const std::vector<std::pair<std::string, Style>> onlyOk{{"OK", Style::normal}};
+    const std::vector<std::pair<std::string, Style>> onlyCancelOk{{"OK", Style::cancel}};
+    const std::vector<std::pair<std::string, Style>> threeChoices{
+        {"Try Again", Style::normal}, {"Send Mail", Style::normal}, {"OK", Style::normal}};
     const Case cases[] = {
-        {"escape", KeyPress::Key::escape, false, "Cancel"},
-        {"return", KeyPress::Key::returnKey, false, "Update"},
-        {"return in the field", KeyPress::Key::returnKey, true, "Update"},
-        {"escape in the field", KeyPress::Key::escape, true, "Cancel"},
+        {"escape runs cancel", cancelUpdate, nullptr, K::escape, false, "Cancel"},
+        {"return runs the one other action", cancelUpdate, nullptr, K::returnKey, false, "Update"},
+        {"return in the field", cancelUpdate, nullptr, K::returnKey, true, "Update"},
+        {"escape in the field", cancelUpdate, nullptr, K::escape, true, "Cancel"},
+        {"escape closes an alert with one OK", onlyOk, nullptr, K::escape, false, "OK"},
+        {"return closes an alert with one OK", onlyOk, nullptr, K::returnKey, false, "OK"},
+        {"return runs a lone cancel-styled OK", onlyCancelOk, nullptr, K::returnKey, false, "OK"},
+        {"return runs the preferred of several", threeChoices, "Send Mail", K::returnKey, false, "Send Mail"},
+        {"return picks none of several unmarked", threeChoices, nullptr, K::returnKey, false, ""},
+        {"escape without cancel among several", threeChoices, nullptr, K::escape, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,13 +174,16 @@ TEST(AlertActions, EscapeCancelsAndReturnChoosesTheDefault) {
         auto alert = AlertController::make("Update Available", std::nullopt, AlertController::Style::alert);
         if (c.withField) alert->addTextField();
         auto record = [&](AlertAction& a) { ran = a.title(); };
-        alert->addAction(AlertAction::make("Cancel", Style::cancel, record));
-        alert->addAction(AlertAction::make("Update", Style::normal, record));
+        for (const auto& [title, style] : c.actions) {
+            auto action = AlertAction::make(title, style, record);
+            if (c.preferred && title == c.preferred) alert->preferredAction = action;
+            alert->addAction(action);
+        }
         s.present(alert);
         s.driver.key(c.key);
         s.driver.finishTransitions();
         EXPECT_EQ(ran, c.ran);
-        EXPECT_EQ(s.driver.topAlert(), nullptr);
+        EXPECT_EQ(s.driver.topAlert() == nullptr, !c.ran.empty());
     }
 }
 

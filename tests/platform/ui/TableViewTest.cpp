@@ -177,6 +177,14 @@ TEST(TableView, SwipeActionsDeleteTheRowAndTheRowsBelowCloseTheGap) {
              EXPECT_EQ(driver.find("contextMenu"), nullptr);
          },
          {"Row 0", "Row 1", "Row 3", "Row 4", "Row 5"}, 0},
+        {"context menu closed with Escape",
+         [](auto& driver, auto& table) {
+             driver.contextClick(Driver::centerOf(*table.cellForRowAtIndexPath({0, 2})));
+             ASSERT_NE(driver.find("contextMenu"), nullptr);
+             driver.key(KeyPress::Key::escape);
+             EXPECT_EQ(driver.find("contextMenu"), nullptr);
+         },
+         {"Row 0", "Row 1", "Row 2", "Row 3", "Row 4"}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
