@@ -1,6 +1,7 @@
 #include "platform/ui/controls/Label.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace ui {
 
@@ -59,6 +60,15 @@ Size Label::sizeThatFits(Size size) const {
 void Label::draw(QPainter& painter) const {
     painter.setPen(textColor_.resolved());
     block_.draw(painter, qtext_, font_, bounds(), alignment_, lines_);
+}
+
+Rect Label::contentExtent() const {
+    // One line is drawn even in a label too short for it, centred; glyphs reach a little past
+    // their line's box.
+    const Rect b = bounds();
+    const double over = std::max(0.0, (font_.lineHeight() - b.height) / 2);
+    const double ink = font_.pointSize() / 4;
+    return b.insetBy(-ink, -(over + ink));
 }
 
 const PropertyTable& Label::properties() const {

@@ -30,6 +30,7 @@ public:
     Size intrinsicContentSize(double widthLimit) const override;
     Size sizeThatFits(Size size) const override;
     void draw(QPainter& painter) const override;
+    Rect contentExtent() const override;
     const PropertyTable& properties() const override;
 
 private:

@@ -360,6 +360,17 @@ TEST(Render, ARepaintOfTheDamagedRegionEqualsAFreshPaint) {
         {"shadowed card moved under its neighbour", [](Shown& s) { s.screen.cards[2]->setCenter({90, 60}); }, {0}, true},
         {"new text", [](Shown& s) { s.screen.labels[1]->setText("Another row"); }, {0}, true},
         {"new tint", [](Shown& s) { s.screen.symbol->setTintColor(Color::systemGreen()); }, {0}, true},
+        {"unclipped filling image moved", [](Shown& s) {
+             s.screen.photo->setContentMode(ContentMode::scaleAspectFill);
+             s.screen.photo->setFrame({120.5, 2.25, 16, 4});
+             s.paint();
+             s.screen.photo->setCenter({100, 20});
+         }, {0}, true},
+        {"new text in a label shorter than its line", [](Shown& s) {
+             s.screen.labels[2]->setFrame({34.3, 12, 90, 6});
+             s.paint();
+             s.screen.labels[2]->setText("Wide");
+         }, {0}, true},
         {"animated move", [](Shown& s) {
              animate(0.1, [&] { s.screen.cards[0]->setCenter({70, 80}); });
          }, sixFrames, true},
