@@ -3,11 +3,14 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 
 #include "platform/core/testing/RunLoop.h"
 #include "platform/ui/controls/ActivityIndicator.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/host/HostWindow.h"
+#include "platform/ui/rendering/Renderer.h"
 #include "platform/ui/view/Animation.h"
 
 using namespace ui;
@@ -73,4 +76,43 @@ TEST(HostWindow, ResizingMovesTheRootAndItsFlexibleContent) {
     window.resizeTo({800, 600});
     EXPECT_EQ(window.rootView().frame(), (Rect{0, 0, 800, 600}));
     EXPECT_EQ(content->frame(), (Rect{0, 0, 800, 600}));
+}
+
+TEST(HostWindow, ItsBackingStoreShowsWhatAFreshPaintShows) {
+    HostWindow window({200, 240});
+    auto card = std::make_shared<View>(Rect{20, 20, 120, 60});
+    card->setBackgroundColor(Color::systemBlue());
+    card->setCornerRadius(12);
+    card->setShadowOpacity(0.4f);
+    card->setShadowRadius(8);
+    window.rootView().addSubview(card);
+    auto spinner = std::make_shared<ActivityIndicator>(ActivityIndicator::Style::large);
+    spinner->setCenter({100, 160});
+    window.rootView().addSubview(spinner);
+    window.show();
+    auto& loop = core::testing::RunLoop::current();
+    // Frames come from the window system's update requests, in real time.
+    auto shown = [&] {
+        EXPECT_TRUE(loop.waitUntil([&] { return !window.framePending(); }));
+        loop.runUntilIdle();
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    auto fresh = [&] { return Renderer().renderToImage(window.rootView(), window.pointSize(), 1); };
+    EXPECT_TRUE(shown() == fresh()) << "shown";
+
+    card->setFrame({60, 90, 100, 50});
+    EXPECT_TRUE(window.framePending());
+    EXPECT_TRUE(shown() == fresh()) << "moved";
+
+    spinner->startAnimating();
+    for (int i = 0; i < 4; ++i) {
+        step(0.1);
+        EXPECT_TRUE(window.framePending()) << i;
+        EXPECT_TRUE(shown() == fresh()) << "turned " << i;
+    }
+    spinner->stopAnimating();
+    card->setHidden(true);
+    EXPECT_TRUE(shown() == fresh()) << "stopped and hidden";
+    step(1);
+    EXPECT_FALSE(window.framePending());
 }
