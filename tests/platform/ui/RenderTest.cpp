@@ -406,6 +406,10 @@ TEST(Render, ARepaintOfTheDamagedRegionEqualsAFreshPaint) {
              s.list->wheel({0, -30});
              s.list->wheel({0, -30});
          }, {kFrame, kFrame, kFrame, 0.1, 0.2, 0.5}, true},
+        {"dark appearance", [](Shown& s) {
+             Color::setAppearance(Appearance::dark);
+             s.host.damageAll();
+         }, {0}, false},
         {"pushed", [](Shown& s) { s.push(); }, {0, kFrame, 0.1, 0.2, 0.3}, false},
         {"popped", [](Shown& s) {
              s.push();
@@ -417,6 +421,7 @@ TEST(Render, ARepaintOfTheDamagedRegionEqualsAFreshPaint) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        Color::setAppearance(Appearance::light);
         Shown shown;
         shown.paint();
         ASSERT_EQ(differences(shown.frame, shown.fresh()), "") << "the first frame paints everything";
@@ -435,4 +440,5 @@ TEST(Render, ARepaintOfTheDamagedRegionEqualsAFreshPaint) {
         shown.paint();
         EXPECT_EQ(differences(shown.frame, shown.fresh()), "") << "at rest";
     }
+    Color::setAppearance(Appearance::light);
 }
