@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,10 +12,15 @@
 namespace core {
 
 // Typed key-value store in SQLite (<config>/keepsake/defaults.sqlite3). Every set is
-// committed durably before it returns. Each getter answers only for its own type.
+// committed durably before it returns and says whether it was. Each getter answers only for
+// its own type. Safe from any thread.
 class UserDefaults {
 public:
     enum class Type { data, text, integer, flag, real };
+
+    // The longest a call waits for another process that holds the store's write lock; then
+    // the call fails (a set returns false), so the main thread never hangs on a lock.
+    static constexpr std::chrono::milliseconds kBusyTimeout{500};
 
     static UserDefaults& standard();
     explicit UserDefaults(const std::filesystem::path& file);
@@ -21,13 +28,26 @@ public:
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
-    void setData(std::string_view key, std::string_view bytes);
-    void setText(std::string_view key, std::string_view text);
-    void setInteger(std::string_view key, std::int64_t value);
-    void setFlag(std::string_view key, bool value);
-    void setReal(std::string_view key, double value);
-    void removeObject(std::string_view key);
+    // True when stored; a failure prints one line with the reason (except in a store that
+    // could not be opened, which said so once).
+    bool setData(std::string_view key, std::string_view bytes);
+    bool setText(std::string_view key, std::string_view text);
+    bool setInteger(std::string_view key, std::int64_t value);
+    bool setFlag(std::string_view key, bool value);
+    bool setReal(std::string_view key, double value);
+    bool removeObject(std::string_view key);
+    // Copies the value under `from`, whatever its type (also one this version does not know),
+    // to `to`, replacing what was there; true when stored.
+    bool copyValue(std::string_view from, std::string_view to);
 
+    // Runs `change` as one immediate transaction: its gets and sets (on this thread) see and
+    // make one consistent change that no other connection can come between, committed when it
+    // returns true and rolled back otherwise. True when committed. Not nested.
+    bool transaction(const std::function<bool()>& change);
+
+    // Whether any value is stored under the key, also one of a type this version does not know.
+    bool contains(std::string_view key) const;
+    // The value's type; none for a missing key or a type this version does not know.
     std::optional<Type> typeForKey(std::string_view key) const;
     // The bytes of a data value; none for a missing key or a value of another type.
     std::optional<std::string> dataForKey(std::string_view key) const;

@@ -18,7 +18,7 @@
 #include "platform/core/Uuid.h"
 #include "platform/media/MediaValidator.h"
 #include "platform/media/PhotoLibraryIndex.h"
-#include "platform/media/SqliteDatabase.h"
+#include "platform/core/SqliteDatabase.h"
 
 namespace media {
 
@@ -111,7 +111,7 @@ struct PhotoLibrary::State {
     std::string openError;
 
     mutable std::mutex authorizationMutex;
-    SqliteDatabase authorization;
+    core::SqliteDatabase authorization;
     PhotoAuthorizationStatus status = PhotoAuthorizationStatus::notDetermined;
 
     Prompt prompt;  // main thread only
@@ -119,7 +119,7 @@ struct PhotoLibrary::State {
     core::SerialQueue queue{"photo-library"};
 
     State(std::filesystem::path folder, const std::filesystem::path& authorizationStore)
-        : folder(std::move(folder)), authorization(authorizationStore, SqliteDatabase::Durability::powerLoss) {}
+        : folder(std::move(folder)), authorization(authorizationStore, core::SqliteDatabase::Durability::powerLoss) {}
 
     // Keeps the status and its row in step; the caller holds authorizationMutex.
     void storeStatus(PhotoAuthorizationStatus newStatus) {

@@ -13,7 +13,7 @@ const char* kindName(PhotoAssetKind kind) { return kind == PhotoAssetKind::video
 PhotoLibraryIndex::PhotoLibraryIndex(const std::filesystem::path& folder)
     // The media files themselves are not flushed to disk either: the index guards against an
     // application crash, which NORMAL survives, at a fraction of FULL's cost per import.
-    : folder(folder), database(folder / ".keepsake-library.sqlite3", SqliteDatabase::Durability::applicationCrash) {
+    : folder(folder), database(folder / ".keepsake-library.sqlite3", core::SqliteDatabase::Durability::applicationCrash) {
     database.execute(
         "CREATE TABLE IF NOT EXISTS assets ("
         " identifier TEXT PRIMARY KEY, kind TEXT NOT NULL, fileName TEXT NOT NULL UNIQUE,"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/media/PhotoLibrary.h"
-#include "platform/media/SqliteDatabase.h"
+#include "platform/core/SqliteDatabase.h"
 
 namespace media {
 
@@ -34,7 +34,7 @@ public:
 private:
     std::filesystem::path folder;
     mutable std::mutex mutex;
-    mutable SqliteDatabase database;
+    mutable core::SqliteDatabase database;
 };
 
 }  // namespace media
