@@ -30,10 +30,18 @@ void writeWhole(const std::string& text) {
         left -= static_cast<std::size_t>(written);
     }
 }
+// The line's first kMaxLineBytes bytes, less any character they would split, and its length.
+std::string shortened(std::string_view line) {
+    if (line.size() <= Console::kMaxLineBytes) return std::string(line);
+    std::size_t end = Console::kMaxLineBytes;
+    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+    return std::string(line.substr(0, end)) + "… (cut, " + std::to_string(line.size()) + " bytes in all)";
+}
 }  // namespace
 
-void Console::print(std::string_view line) {
-    std::string text(line);
+void Console::print(std::string_view whole) {
+    const std::string line = shortened(whole);
+    std::string text = line;
     text.push_back('\n');
     auto& shared = state();
     std::lock_guard lock(shared.mutex);

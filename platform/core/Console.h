@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
@@ -8,6 +9,10 @@ namespace core {
 // The console: one line per call on standard output, whole even when several threads print.
 class Console {
 public:
+    // A longer line (a reply body, a decoder's error quoting its input) is cut to this many
+    // bytes, on a character boundary, and says how long it was.
+    static constexpr std::size_t kMaxLineBytes = 4096;
+
     static void print(std::string_view line);
 
     using Listener = std::function<void(std::string_view line)>;
