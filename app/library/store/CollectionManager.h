@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "app/backend/Field.h"
 #include "platform/core/UserDefaults.h"
 
 // One post filed into a collection; never changed.
@@ -14,6 +17,10 @@ struct BookmarkedPost {
     std::string thumbnail;  // base64 JPEG, or empty when none could be made
     bool isVideo = false;
 
+    static constexpr auto fields = std::tuple{
+        backend::field("id", &BookmarkedPost::id), backend::field("url", &BookmarkedPost::url),
+        backend::field("date", &BookmarkedPost::date), backend::field("thumbnail", &BookmarkedPost::thumbnail),
+        backend::field("isVideo", &BookmarkedPost::isVideo)};
     bool operator==(const BookmarkedPost&) const = default;
 };
 
@@ -31,6 +38,10 @@ struct PostCollection {
     // Appends the post (equal ids or links are allowed) and sets updatedAt to now.
     void addPost(BookmarkedPost post);
 
+    static constexpr auto fields = std::tuple{
+        backend::field("id", &PostCollection::id), backend::field("name", &PostCollection::name),
+        backend::field("posts", &PostCollection::posts), backend::field("createdAt", &PostCollection::createdAt),
+        backend::field("updatedAt", &PostCollection::updatedAt)};
     bool operator==(const PostCollection&) const = default;
 };
 
@@ -38,7 +49,9 @@ struct PostCollection {
 std::string isoTimestampStyle();
 
 // The bookmark collections under "savedCollections", in creation order. Keeps no copy:
-// every operation reads the stored list afresh and every change writes it whole. Main
+// every operation reads the stored list afresh and every change writes it whole, in one
+// transaction with the read, so a change made meanwhile by another process is never lost.
+// A change that was not stored prints "❌ Encoding hatası" and reports failure. Main
 // thread only. Names and ids compare as whole texts under canonical equivalence.
 class BookmarkManager {
 public:
@@ -67,9 +80,14 @@ private:
         bool unreadable = false;  // a value is stored that does not read as collections
     };
 
+    // What an edit inside change() decided.
+    enum class Edit { store, leave };
+    enum class Outcome { stored, left, failed };
+
     BookmarkManager() = default;
     StoredCollections readStoredCollections() const;
-    bool store(const std::vector<PostCollection>& collections, bool replacesUnreadable);
+    // Reads, edits and (unless the edit says leave) writes the list in one transaction.
+    Outcome change(const std::function<Edit(std::vector<PostCollection>&)>& edit);
 
     const std::string collectionsKey = "savedCollections";
     core::UserDefaults& defaults = core::UserDefaults::standard();

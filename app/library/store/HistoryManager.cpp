@@ -2,74 +2,14 @@
 
 #include <algorithm>
 #include <cassert>
-#include <nlohmann/json.hpp>
-#include <optional>
-#include <stdexcept>
+#include <exception>
 
 #include "app/backend/Globals.h"
-#include "app/library/store/StoredJson.h"
+#include "app/library/store/StoredRecords.h"
 #include "app/library/store/UnreadableValueBackup.h"
 #include "platform/core/Console.h"
 #include "platform/core/MainQueue.h"
 #include "platform/core/Text.h"
-
-namespace {
-
-bool readItem(StoredJsonReader& reader, HistoryItem& item) {
-    unsigned seen = 0;
-    const bool read = reader.readObject([&](std::string_view key) {
-        if (key == "postUrl") return readOnce(seen, 1, reader.readString(item.postUrl));
-        if (key == "thumbnail") return readOnce(seen, 2, reader.readString(item.thumbnail));
-        if (key == "date") return readOnce(seen, 4, reader.readString(item.date));
-        if (key == "isVideo") return readOnce(seen, 8, reader.readFlag(item.isVideo));
-        return false;
-    });
-    return read && seen == 15;
-}
-
-// What this store writes itself, read quickly; none for anything else.
-std::optional<std::vector<HistoryItem>> readOwnForm(std::string_view bytes) {
-    StoredJsonReader reader(bytes);
-    std::vector<HistoryItem> items;
-    const bool read = reader.readArray([&] { return readItem(reader, items.emplace_back()); });
-    if (!read || !reader.atEnd()) return std::nullopt;
-    return items;
-}
-
-// Every element must hold all four keys with their JSON types; other keys are dropped.
-std::vector<HistoryItem> decodeHistory(const std::string& bytes) {
-    if (auto items = readOwnForm(bytes)) return std::move(*items);
-    const auto array = nlohmann::json::parse(bytes);
-    if (!array.is_array()) throw std::runtime_error(std::string("type must be array, but is ") + array.type_name());
-    std::vector<HistoryItem> items;
-    items.reserve(array.size());
-    for (const auto& element : array) {
-        items.push_back({element.at("postUrl").get<std::string>(), element.at("thumbnail").get<std::string>(),
-                         element.at("date").get<std::string>(), element.at("isVideo").get<bool>()});
-    }
-    return items;
-}
-
-std::string encodeHistory(const std::vector<HistoryItem>& items) {
-    std::size_t size = 2;
-    for (const auto& item : items) size += item.postUrl.size() + item.thumbnail.size() + item.date.size() + 64;
-    std::string out = "[";
-    out.reserve(size);
-    for (const auto& item : items) {
-        if (out.size() > 1) out.push_back(',');
-        out.append(R"({"postUrl":)");
-        appendJsonString(out, item.postUrl);
-        out.append(R"(,"thumbnail":)");
-        appendJsonString(out, item.thumbnail);
-        out.append(R"(,"date":)");
-        appendJsonString(out, item.date);
-        out.append(item.isVideo ? R"(,"isVideo":true})" : R"(,"isVideo":false})");
-    }
-    out.push_back(']');
-    return out;
-}
-
-}  // namespace
 
 HistoryManager& HistoryManager::shared() {
     assert(core::MainQueue::isMainThread());
@@ -77,14 +17,14 @@ HistoryManager& HistoryManager::shared() {
     return instance;
 }
 
-void HistoryManager::addHistoryItem(const std::string& postUrl, const std::string& thumbnail, bool isVideo) {
+bool HistoryManager::addHistoryItem(const std::string& postUrl, const std::string& thumbnail, bool isVideo) {
     assert(core::MainQueue::isMainThread());
-    auto stored = readStoredHistory(true);
-    auto& items = stored.items;
-    std::erase_if(items, [&](const HistoryItem& item) { return core::text::canonicallyEqual(item.postUrl, postUrl); });
-    items.insert(items.begin(), {postUrl, thumbnail, Globals::shared().todayDateString(), isVideo});
-    if (items.size() > maxHistoryCount) items.resize(maxHistoryCount);
-    store(items, stored.unreadable);
+    HistoryItem added{postUrl, thumbnail, Globals::shared().todayDateString(), isVideo};
+    return change(true, [&](std::vector<HistoryItem>& items) {
+        std::erase_if(items, [&](const HistoryItem& item) { return core::text::canonicallyEqual(item.postUrl, postUrl); });
+        items.insert(items.begin(), std::move(added));
+        if (items.size() > maxHistoryCount) items.resize(maxHistoryCount);
+    });
 }
 
 std::vector<HistoryItem> HistoryManager::loadHistory() const {
@@ -92,31 +32,41 @@ std::vector<HistoryItem> HistoryManager::loadHistory() const {
     return readStoredHistory(true).items;
 }
 
-void HistoryManager::saveHistory(const std::vector<HistoryItem>& items) {
+bool HistoryManager::saveHistory(const std::vector<HistoryItem>& items) {
     assert(core::MainQueue::isMainThread());
-    store(items, readStoredHistory(false).unreadable);
+    return change(false, [&](std::vector<HistoryItem>& stored) { stored = items; });
 }
 
 HistoryManager::StoredHistory HistoryManager::readStoredHistory(bool printDecodeError) const {
     const auto bytes = userDefaults.dataForKey(historyKey);
     // A value of another type reads as no history, silently, but is still not ours to lose.
-    if (!bytes) return {{}, userDefaults.typeForKey(historyKey).has_value()};
+    if (!bytes) return {{}, userDefaults.contains(historyKey)};
     try {
-        return {decodeHistory(*bytes), false};
+        return {stored::decodeList<HistoryItem>(*bytes), false};
     } catch (const std::exception& error) {
         if (printDecodeError) core::Console::print(std::string("❌ History decode error: ") + error.what());
         return {{}, true};
     }
 }
 
-void HistoryManager::store(const std::vector<HistoryItem>& items, bool replacesUnreadable) {
-    std::string bytes;
-    try {
-        bytes = encodeHistory(items);
-    } catch (const nlohmann::json::exception& error) {
-        core::Console::print(std::string("❌ History save error: ") + error.what());
-        return;
-    }
-    if (replacesUnreadable) backUpUnreadableValue(userDefaults, historyKey);
-    userDefaults.setData(historyKey, bytes);
+bool HistoryManager::change(bool printDecodeError, const std::function<void(std::vector<HistoryItem>&)>& edit) {
+    std::string failure = "the user defaults did not store it";
+    const bool stored = userDefaults.transaction([&] {
+        auto [items, unreadable] = readStoredHistory(printDecodeError);
+        edit(items);
+        std::string bytes;
+        try {
+            bytes = stored::encodeList(items);
+        } catch (const std::exception& error) {
+            failure = error.what();
+            return false;
+        }
+        if (unreadable && !backUpUnreadableValue(userDefaults, historyKey)) {
+            failure = "the unreadable stored history could not be backed up, so it stays as it is";
+            return false;
+        }
+        return userDefaults.setData(historyKey, bytes);
+    });
+    if (!stored) core::Console::print("❌ History save error: " + failure);
+    return stored;
 }

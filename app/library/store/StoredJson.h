@@ -50,13 +50,6 @@ private:
     std::size_t position = 0;
 };
 
-// Notes that the key of `bit` was read; false when reading failed or the key came before.
-inline bool readOnce(unsigned& seen, unsigned bit, bool read) {
-    if (!read || (seen & bit) != 0) return false;
-    seen |= bit;
-    return true;
-}
-
 // Appends `value` as a JSON string, exactly as the JSON library writes it; throws the
 // library's error when `value` is not UTF-8.
 void appendJsonString(std::string& out, std::string_view value);

@@ -19,20 +19,9 @@ std::string backupKey(std::string_view key, std::int64_t millisecondsSinceEpoch)
     return std::string(key) + ".unreadable." + std::string(text, length) + "." + milliseconds + "Z";
 }
 
-void copyValue(core::UserDefaults& defaults, std::string_view from, const std::string& to) {
-    using Type = core::UserDefaults::Type;
-    switch (*defaults.typeForKey(from)) {
-        case Type::data: defaults.setData(to, *defaults.dataForKey(from)); break;
-        case Type::text: defaults.setText(to, *defaults.stringForKey(from)); break;
-        case Type::integer: defaults.setInteger(to, defaults.integerForKey(from)); break;
-        case Type::flag: defaults.setFlag(to, defaults.boolForKey(from)); break;
-        case Type::real: defaults.setReal(to, defaults.doubleForKey(from)); break;
-    }
-}
-
 }  // namespace
 
-std::string backUpUnreadableValue(core::UserDefaults& defaults, std::string_view key) {
+std::optional<std::string> backUpUnreadableValue(core::UserDefaults& defaults, std::string_view key) {
     // Each backup takes a later millisecond than the one before, and skips any key that is
     // taken (another run, or a clock set back), so no backup ever replaces another.
     static std::int64_t lastStamp = 0;
@@ -41,10 +30,13 @@ std::string backUpUnreadableValue(core::UserDefaults& defaults, std::string_view
                          .count();
     std::int64_t stamp = std::max<std::int64_t>(now, lastStamp + 1);
     std::string target = backupKey(key, stamp);
-    while (defaults.typeForKey(target)) target = backupKey(key, ++stamp);
+    while (defaults.contains(target)) target = backupKey(key, ++stamp);
     lastStamp = stamp;
 
-    copyValue(defaults, key, target);
+    if (!defaults.copyValue(key, target)) {
+        core::Console::print("❌ Unreadable " + std::string(key) + " could not be backed up; it stays stored as it is");
+        return std::nullopt;
+    }
     core::Console::print("⚠️ Unreadable " + std::string(key) + " backed up to " + target);
     return target;
 }
