@@ -142,9 +142,10 @@ bool UserDefaults::copyValue(std::string_view from, std::string_view to) {
     auto copy = store->database.prepare(
         "INSERT INTO defaults (key, type, value) SELECT ?2, type, value FROM defaults WHERE key = ?1 "
         "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
-    if (copy.bind(1, from).bind(2, to).run() && store->database.changes() == 1) return true;
+    const bool ran = copy.bind(1, from).bind(2, to).run();
+    if (ran && store->database.changes() == 1) return true;
     Console::print("❌ User defaults: could not copy \"" + std::string(from) + "\" to \"" + std::string(to) +
-                   "\": " + store->database.lastError());
+                   "\": " + (ran ? "nothing is stored under it" : store->database.lastError()));
     return false;
 }
 

@@ -17,6 +17,14 @@ std::vector<std::string> ConsoleCapture::lines() const {
     return recorded;
 }
 
+bool ConsoleCapture::hasLine(std::string_view line) const {
+    std::lock_guard lock(mutex);
+    for (const auto& recordedLine : recorded) {
+        if (recordedLine == line) return true;
+    }
+    return false;
+}
+
 bool ConsoleCapture::hasLineStartingWith(std::string_view prefix) const {
     std::lock_guard lock(mutex);
     for (const auto& line : recorded) {

@@ -18,6 +18,8 @@ public:
     std::vector<std::string> lines() const;
     // Whether some line begins with `prefix`.
     bool hasLineStartingWith(std::string_view prefix) const;
+    // Whether some line is exactly `line`.
+    bool hasLine(std::string_view line) const;
     void clear();
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -331,4 +332,84 @@ TEST(CollectionStore, EncodingFailureStoresNothing) {
         EXPECT_EQ(console.lines(), std::vector<std::string>{"❌ Encoding hatası"});
         EXPECT_EQ(storedBytes(kKey), before);
     }
+}
+
+TEST(CollectionStore, AChangeThatWasNotStoredReturnsFalseAndSaysSo) {
+    auto& manager = BookmarkManager::shared();
+    struct Operation {
+        const char* name;
+        std::function<bool()> run;
+    };
+    const Operation operations[] = {
+        {"create", [&] { return manager.createCollection("New").has_value(); }},
+        {"rename", [&] { return manager.renameCollection("A", "Renamed"); }},
+        {"delete", [&] { return manager.deleteCollection("A"); }},
+        {"add post", [&] { return manager.addPost("A", post("u2")); }},
+        {"remove post", [&] { return manager.removePost("A", "P"); }},
+        {"save", [&] { return manager.saveCollections({}); }},
+    };
+    struct Failure {
+        const char* name;
+        std::function<bool(librarytest::OtherConnection&)> apply;
+    };
+    const Failure failures[] = {
+        {"another process holds the write lock", [](auto& other) { return other.holdWriteLock(); }},
+        {"the disk refuses the write", [](auto& other) { return other.refuseWrites(kKey); }},
+    };
+    for (const auto& failure : failures) {
+        for (const auto& operation : operations) {
+            SCOPED_TRACE(std::string(operation.name) + " while " + failure.name);
+            ASSERT_TRUE(manager.saveCollections({collection("A", "Trips", {post("u", "P")})}));
+            const auto before = storedBytes(kKey);
+            {
+                librarytest::OtherConnection other;
+                ASSERT_TRUE(failure.apply(other));
+                ConsoleCapture console;
+                EXPECT_FALSE(operation.run());
+                EXPECT_TRUE(console.hasLine("❌ Encoding hatası"));
+                EXPECT_FALSE(console.hasLineStartingWith("✅"));
+                other.release();
+            }
+            EXPECT_EQ(storedBytes(kKey), before);
+        }
+    }
+}
+
+TEST(CollectionStore, AnUnavailableStoreCreatesNothingAndSaysSo) {
+    std::filesystem::create_directories(librarytest::standardDefaultsFile());  // not a database
+    auto& manager = BookmarkManager::shared();
+    ConsoleCapture console;
+    EXPECT_FALSE(manager.createCollection("Trips").has_value());
+    EXPECT_TRUE(console.hasLine("❌ Encoding hatası"));
+    EXPECT_FALSE(console.hasLineStartingWith("✅"));
+    EXPECT_TRUE(manager.loadCollections().empty());
+}
+
+TEST(CollectionStore, AnUnreadableValueThatCannotBeBackedUpStaysAsItIs) {
+    auto& manager = BookmarkManager::shared();
+    defaults().setData(kKey, "not json");
+    librarytest::OtherConnection other;
+    ASSERT_TRUE(other.refuseWrites(std::string(kKey) + ".unreadable.*"));
+    ConsoleCapture console;
+
+    EXPECT_FALSE(manager.createCollection("Fresh").has_value());
+    EXPECT_TRUE(console.hasLine("❌ Unreadable savedCollections could not be backed up; it stays stored as it is"));
+    EXPECT_TRUE(backupKeysNamed(console, kKey).empty());
+    EXPECT_TRUE(console.hasLine("❌ Encoding hatası"));
+    EXPECT_EQ(storedBytes(kKey), "not json");
+}
+
+TEST(CollectionStore, AValueOfATypeThisVersionDoesNotKnowIsBackedUpAsItIs) {
+    auto& manager = BookmarkManager::shared();
+    librarytest::OtherConnection other;
+    ASSERT_TRUE(other.execute("INSERT INTO defaults (key, type, value) VALUES ('savedCollections', 'set', 'a,b')"));
+    ConsoleCapture console;
+
+    EXPECT_TRUE(manager.loadCollections().empty());
+    ASSERT_TRUE(manager.createCollection("Fresh"));
+    const auto backups = backupKeysNamed(console, kKey);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(other.row(backups[0]), std::make_pair(std::string("set"), std::string("a,b")));
+    EXPECT_FALSE(defaults().typeForKey(backups[0]).has_value());
+    EXPECT_EQ(names(manager.loadCollections()), std::vector<std::string>{"Fresh"});
 }

@@ -2,6 +2,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <regex>
 #include <string>
 #include <vector>
@@ -243,4 +245,58 @@ TEST(HistoryStore, DatesOfDifferentLocalesStandSideBySide) {
     EXPECT_EQ((std::vector<std::string>{items[2].date, items[1].date, items[0].date}), dates);
     EXPECT_NE(dates[0], dates[1]);
     EXPECT_NE(dates[1], dates[2]);
+}
+
+TEST(HistoryStore, AChangeThatWasNotStoredReturnsFalseAndSaysSo) {
+    auto& history = HistoryManager::shared();
+    struct Failure {
+        const char* name;
+        std::function<bool(librarytest::OtherConnection&)> apply;
+    };
+    const Failure failures[] = {
+        {"another process holds the write lock", [](auto& other) { return other.holdWriteLock(); }},
+        {"the disk refuses the write", [](auto& other) { return other.refuseWrites(kKey); }},
+    };
+    for (const auto& failure : failures) {
+        for (const bool byAdd : {true, false}) {
+            SCOPED_TRACE(std::string(byAdd ? "add" : "save") + " while " + failure.name);
+            ASSERT_TRUE(history.saveHistory(seededHistory(2)));
+            const auto before = storedBytes(kKey);
+            librarytest::OtherConnection other;
+            ASSERT_TRUE(failure.apply(other));
+            ConsoleCapture console;
+            EXPECT_FALSE(byAdd ? history.addHistoryItem("new", "", false) : history.saveHistory({}));
+            EXPECT_TRUE(console.hasLineStartingWith("❌ History save error: "));
+            other.release();
+            EXPECT_EQ(storedBytes(kKey), before);
+        }
+    }
+}
+
+TEST(HistoryStore, AnUnreadableValueThatCannotBeBackedUpStaysAsItIs) {
+    auto& history = HistoryManager::shared();
+    defaults().setData(kKey, "not json");
+    librarytest::OtherConnection other;
+    ASSERT_TRUE(other.refuseWrites(std::string(kKey) + ".unreadable.*"));
+    ConsoleCapture console;
+
+    EXPECT_FALSE(history.addHistoryItem("new", "", false));
+    EXPECT_TRUE(console.hasLine("❌ Unreadable downloadHistory could not be backed up; it stays stored as it is"));
+    EXPECT_TRUE(backupKeysNamed(console, kKey).empty());
+    EXPECT_TRUE(console.hasLineStartingWith("❌ History save error: "));
+    EXPECT_EQ(storedBytes(kKey), "not json");
+}
+
+TEST(HistoryStore, AValueOfATypeThisVersionDoesNotKnowIsBackedUpAsItIs) {
+    auto& history = HistoryManager::shared();
+    librarytest::OtherConnection other;
+    ASSERT_TRUE(other.execute("INSERT INTO defaults (key, type, value) VALUES ('downloadHistory', 'set', 'a,b')"));
+    ConsoleCapture console;
+
+    EXPECT_TRUE(history.loadHistory().empty());
+    ASSERT_TRUE(history.addHistoryItem("new", "", false));
+    const auto backups = backupKeysNamed(console, kKey);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(other.row(backups[0]), std::make_pair(std::string("set"), std::string("a,b")));
+    EXPECT_EQ(links(history.loadHistory()), std::vector<std::string>{"new"});
 }

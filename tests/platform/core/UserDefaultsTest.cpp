@@ -163,12 +163,72 @@ TEST(UserDefaults, AStoreThatCannotBeOpenedSaysSoOnceAndBehavesAsEmpty) {
         SCOPED_TRACE(file);
         core::testing::ConsoleCapture console;
         UserDefaults defaults(file);
-        defaults.setText("name", "lost");
-        defaults.setFlag("flag", true);
+        EXPECT_FALSE(defaults.setText("name", "lost"));
+        EXPECT_FALSE(defaults.setFlag("flag", true));
+        EXPECT_FALSE(defaults.transaction([] { return true; }));
         EXPECT_FALSE(defaults.stringForKey("name").has_value());
         EXPECT_FALSE(defaults.boolForKey("flag"));
         ASSERT_EQ(console.lines().size(), 1u);
         EXPECT_TRUE(console.hasLineStartingWith("❌ User defaults unavailable: " + file.string()));
         EXPECT_NE(console.lines()[0].find("will be kept"), std::string::npos);
     }
+}
+
+TEST(UserDefaults, ASetWhileAnotherProcessHoldsTheLockFailsAfterTheBusyTimeoutAndSaysSo) {
+    const auto file = storeFile("locked.sqlite3");
+    UserDefaults defaults(file);
+    ASSERT_TRUE(defaults.setInteger("count", 1));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        core::testing::ConsoleCapture console;
+        EXPECT_FALSE(defaults.setInteger("count", 2));
+        EXPECT_FALSE(defaults.transaction([&] { return defaults.setInteger("count", 3); }));
+        EXPECT_EQ(defaults.integerForKey("count"), 1);  // readers are never blocked
+        EXPECT_EQ(console.lines(), (std::vector<std::string>{
+                                       "❌ User defaults: could not save \"count\": database is locked",
+                                       "❌ User defaults: could not start a change: database is locked"}));
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(defaults.setInteger("count", 4));
+    EXPECT_EQ(defaults.integerForKey("count"), 4);
+}
+
+TEST(UserDefaults, ATransactionKeepsAllOrNothingOfItsChanges) {
+    UserDefaults defaults(storeFile("transaction.sqlite3"));
+    defaults.setText("a", "before");
+    EXPECT_FALSE(defaults.transaction([&] {
+        defaults.setText("a", "changed");
+        defaults.setText("b", "added");
+        return false;
+    }));
+    EXPECT_EQ(defaults.stringForKey("a"), "before");
+    EXPECT_FALSE(defaults.contains("b"));
+
+    EXPECT_TRUE(defaults.transaction([&] {
+        return defaults.setText("a", defaults.stringForKey("a").value_or("") + " and after") &&
+               defaults.copyValue("a", "copy");
+    }));
+    EXPECT_EQ(defaults.stringForKey("a"), "before and after");
+    EXPECT_EQ(defaults.stringForKey("copy"), "before and after");
+}
+
+TEST(UserDefaults, AValueOfAnUnknownTypeIsThereAndCopiesAsItIs) {
+    const auto file = storeFile("unknown.sqlite3");
+    UserDefaults defaults(file);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "INSERT INTO defaults VALUES ('future', 'set', x'0102')", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+
+    EXPECT_TRUE(defaults.contains("future"));
+    EXPECT_FALSE(defaults.typeForKey("future").has_value());
+    EXPECT_FALSE(defaults.dataForKey("future").has_value());
+    ASSERT_TRUE(defaults.copyValue("future", "kept"));
+    EXPECT_TRUE(defaults.contains("kept"));
+    EXPECT_FALSE(defaults.copyValue("missing", "nothing"));
+    EXPECT_FALSE(defaults.contains("nothing"));
 }
