@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/library/CollectionManager.h"
-#include "app/library/HistoryManager.h"
+#include "app/library/store/CollectionManager.h"
+#include "app/library/store/HistoryManager.h"
 #include "platform/core/Paths.h"
 
 namespace {
