@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -10,6 +9,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "app/backend/ReplyDocument.h"
 
 // Strict decoding of backend replies into the records of Records.h, driven by each record's
 // `fields`: missing or null is absent, a value of the wrong type fails the whole reply,
@@ -34,7 +35,8 @@ inline bool decodeValue(nlohmann::json& value, bool& out) {
     return true;
 }
 
-// A whole number in the signed 64-bit range; 3 and 3.0 decode, 1.5 does not.
+// A whole number in the signed 64-bit range; 3 and 3.0 decode (the document holds every whole
+// number as an integer), 1.5 does not.
 inline bool decodeValue(nlohmann::json& value, std::int64_t& out) {
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
@@ -42,19 +44,9 @@ inline bool decodeValue(nlohmann::json& value, std::int64_t& out) {
         out = static_cast<std::int64_t>(number);
         return true;
     }
-    if (value.is_number_integer()) {
-        out = value.get<std::int64_t>();
-        return true;
-    }
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        // 2^63 itself is out of range; every whole double below it converts exactly.
-        if (std::trunc(number) != number || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
-            return false;
-        out = static_cast<std::int64_t>(number);
-        return true;
-    }
-    return false;
+    if (!value.is_number_integer()) return false;
+    out = value.get<std::int64_t>();
+    return true;
 }
 
 template <Record T>
@@ -97,14 +89,14 @@ bool decodeValue(nlohmann::json& value, T& out) {
 
 }  // namespace detail
 
-// The record that `bytes` hold, or none when they are not JSON (invalid UTF-8 included), the
+// The record that `bytes` hold, or none when they are not JSON as a whole (invalid UTF-8 and NUL bytes included), the
 // top level is not an object, or any field breaks the rules.
 template <detail::Record T>
 std::optional<T> decodeReply(std::string_view bytes) {
-    auto document = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (document.is_discarded()) return std::nullopt;
+    auto document = parseReplyDocument(bytes);
+    if (!document) return std::nullopt;
     T record{};
-    if (!detail::decodeValue(document, record)) return std::nullopt;
+    if (!detail::decodeValue(*document, record)) return std::nullopt;
     return record;
 }
 

@@ -5,6 +5,8 @@
 
 using backend::decodeReply;
 
+using namespace std::string_literals;
+
 namespace {
 
 AppConfig config(void (*fill)(AppConfig&)) {
@@ -23,7 +25,7 @@ HomeModel lookup(void (*fill)(HomeModel&)) {
 
 TEST(ReplyDecoder, AppliesTheStrictRulesToConfigurationReplies) {
     struct Case {
-        const char* body;
+        std::string body;
         std::optional<AppConfig> expected;
     };
     const Case cases[] = {
@@ -38,6 +40,15 @@ TEST(ReplyDecoder, AppliesTheStrictRulesToConfigurationReplies) {
         {R"({"maxLimit":9223372036854775807})", config([](AppConfig& c) { c.maxLimit = INT64_MAX; })},
         {R"({"maxLimit":9223372036854775808})", std::nullopt},
         {R"({"maxLimit":1e30})", std::nullopt},
+        {R"({"maxLimit":-9223372036854775809})", std::nullopt},
+        {R"({"maxLimit":-9223372036854775808.5})", std::nullopt},
+        {R"({"maxLimit":9223372036854775807.5})", std::nullopt},
+        {R"({"maxLimit":-9223372036854775808.0})", config([](AppConfig& c) { c.maxLimit = INT64_MIN; })},
+        {R"({"maxLimit":9223372036854775807.0})", config([](AppConfig& c) { c.maxLimit = INT64_MAX; })},
+        {R"({"maxLimit":30e-1})", config([](AppConfig& c) { c.maxLimit = 3; })},
+        {R"({"maxLimit":-0.0})", config([](AppConfig& c) { c.maxLimit = 0; })},
+        {R"({"maxLimit":1e-400})", std::nullopt},
+        {R"({"maxLimit":1e400})", std::nullopt},
         {R"({"maxLimit":"3"})", std::nullopt},
         {R"({"showMrec":"yes"})", std::nullopt},
         {R"({"command":7})", std::nullopt},
@@ -63,6 +74,9 @@ TEST(ReplyDecoder, AppliesTheStrictRulesToConfigurationReplies) {
         {"", std::nullopt},
         {"{", std::nullopt},
         {"{} {}", std::nullopt},
+        {"{\"isR\":false}\0{\"isR\":\"junk\""s, std::nullopt},
+        {"{}\0"s, std::nullopt},
+        {"{\"command\":\"a\0b\"}"s, std::nullopt},
         {"{\"command\":\"\xff\xfe\"}", std::nullopt},
         {"{\"unlisted\":\"\xc3\x28\"}", std::nullopt},
         {"{\"command\":\"caf\xc3\xa9\"}", config([](AppConfig& c) { c.command = "café"; })},
