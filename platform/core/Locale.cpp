@@ -70,8 +70,9 @@ std::optional<std::string> Locale::regionCode() const {
 }
 
 std::vector<std::string> Locale::preferredLanguages() {
+    // The POSIX order for messages: the LANGUAGE list, else the first of LC_ALL, LC_MESSAGES, LANG.
     std::string list = firstSet({"LANGUAGE"}).value_or("");
-    if (list.empty()) list = firstSet({"LANG"}).value_or("");
+    if (list.empty()) list = firstSet({"LC_ALL", "LC_MESSAGES", "LANG"}).value_or("");
     std::vector<std::string> languages;
     std::size_t start = 0;
     while (start <= list.size()) {

@@ -20,7 +20,7 @@ public:
     std::optional<std::string> regionCode() const;
 
     // The user's languages in BCP 47 form ("de-DE", "zh-Hans-CN"), from LANGUAGE
-    // (colon-separated), then LANG; may be empty.
+    // (colon-separated), else the first set of LC_ALL, LC_MESSAGES and LANG; may be empty.
     static std::vector<std::string> preferredLanguages();
 
 private:

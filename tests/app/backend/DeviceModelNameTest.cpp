@@ -50,19 +50,22 @@ TEST(DeviceModelName, IsReadFromThisMachineOnceAndKept) {
 TEST(DeviceLanguage, CutsTheFirstPreferredLanguageToTwoCharacters) {
     struct Case {
         const char* language;  // LANGUAGE
+        const char* lcAll;     // LC_ALL
         const char* lang;      // LANG
         const char* expected;
         bool fallbackLine;
     };
     const Case cases[] = {
-        {"zh_CN", "C", "zh", false},
-        {"fil_PH:en_US", "C", "fi", false},
-        {"", "de_DE.UTF-8", "de", false},
-        {"", "C", "en", true},
+        {"zh_CN", "", "C", "zh", false},
+        {"fil_PH:en_US", "", "C", "fi", false},
+        {"", "", "de_DE.UTF-8", "de", false},
+        {"", "tr_TR.UTF-8", "de_DE.UTF-8", "tr", false},
+        {"", "", "C", "en", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language + std::string("|") + c.lang);
-        ::unsetenv("LC_ALL");
+        ::setenv("LC_ALL", c.lcAll, 1);
+        ::unsetenv("LC_MESSAGES");
         ::setenv("LANGUAGE", c.language, 1);
         ::setenv("LANG", c.lang, 1);
         core::testing::ConsoleCapture console;

@@ -49,22 +49,28 @@ TEST(Locale, CurrentComesFromTheFirstSetVariable) {
     EXPECT_FALSE(Locale("").regionCode().has_value());
 }
 
-TEST(Locale, PreferredLanguagesAreBcp47FromLanguageThenLang) {
+TEST(Locale, PreferredLanguagesAreBcp47FromLanguageThenLcAllLcMessagesAndLang) {
     struct Case {
-        const char *language, *lang;
+        const char *language, *lcAll, *lcMessages, *lang;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"de_DE:en_US:fr", "ja_JP.UTF-8", {"de-DE", "en-US", "fr"}},
-        {nullptr, "zh_Hans_CN.UTF-8", {"zh-Hans-CN"}},
-        {"", "pt_BR.UTF-8", {"pt-BR"}},
-        {"C:fil_PH::POSIX", nullptr, {"fil-PH"}},
-        {nullptr, "C.UTF-8", {}},
-        {nullptr, nullptr, {}},
+        {"de_DE:en_US:fr", "es_ES", nullptr, "ja_JP.UTF-8", {"de-DE", "en-US", "fr"}},
+        {nullptr, nullptr, nullptr, "zh_Hans_CN.UTF-8", {"zh-Hans-CN"}},
+        {"", nullptr, nullptr, "pt_BR.UTF-8", {"pt-BR"}},
+        {"C:fil_PH::POSIX", nullptr, nullptr, nullptr, {"fil-PH"}},
+        {nullptr, nullptr, nullptr, "C.UTF-8", {}},
+        {nullptr, nullptr, nullptr, nullptr, {}},
+        {nullptr, "tr_TR.UTF-8", "es_ES.UTF-8", "en_US.UTF-8", {"tr-TR"}},
+        {"", "", "es_ES.UTF-8", "en_US.UTF-8", {"es-ES"}},
+        {nullptr, nullptr, "ko_KR", "en_US.UTF-8", {"ko-KR"}},
+        {nullptr, "C", "es_ES", "en_US.UTF-8", {}},  // the first one set decides, also when it is C
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.language ? c.language : "(unset)");
+        SCOPED_TRACE(std::string(c.language ? c.language : "(unset)") + " " + (c.lcAll ? c.lcAll : "(unset)"));
         setOrUnset("LANGUAGE", c.language);
+        setOrUnset("LC_ALL", c.lcAll);
+        setOrUnset("LC_MESSAGES", c.lcMessages);
         setOrUnset("LANG", c.lang);
         EXPECT_EQ(Locale::preferredLanguages(), c.expected);
     }
