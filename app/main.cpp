@@ -5,12 +5,14 @@
 #include "app/AppClasses.h"
 #include "app/screens/AppDelegate.h"
 #include "platform/services/SessionBus.h"
+#include "platform/ui/host/AppearanceWatcher.h"
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Keepsake"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.keepsake.Keepsake"));
     services::SessionBus::preventAutolaunch();
+    ui::AppearanceWatcher::shared().start();
     if (!AppDelegate::shared().launch(registerAppClasses)) return 1;
     return QGuiApplication::exec();
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/TextField.h"
+#include "platform/ui/host/AppearanceWatcher.h"
 
 namespace ui::testing {
 namespace {
@@ -175,6 +176,12 @@ std::filesystem::path Driver::savePng(const std::string& name) {
     std::filesystem::create_directories(dir);
     const auto path = dir / (name + ".png");
     render().save(QString::fromStdString(path.string()), "PNG");
+    if (Color::appearance() == Appearance::light) {
+        // The same screen after a live switch to dark, as the desktop would make it.
+        AppearanceWatcher::apply(Appearance::dark);
+        render().save(QString::fromStdString((dir / (name + "-dark.png")).string()), "PNG");
+        AppearanceWatcher::apply(Appearance::light);
+    }
     return path;
 }
 

@@ -63,7 +63,8 @@ public:
 
     // Lays out and renders the window as it is now.
     QImage render();
-    // Renders to <build>/ui-snapshots/<name>.png and returns the path.
+    // Renders to <build>/ui-snapshots/<name>.png and returns the path; a light screen is also
+    // switched to dark, rendered to <name>-dark.png and switched back.
     std::filesystem::path savePng(const std::string& name);
     static std::filesystem::path snapshotDirectory();
     // One line per view: identifier (or text) and frame in window coordinates, indented by depth.

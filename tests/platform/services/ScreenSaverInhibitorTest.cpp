@@ -1,17 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 
-#include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <algorithm>
-#include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,9 +13,10 @@
 #include "platform/core/testing/ConsoleCapture.h"
 #include "platform/core/testing/RunLoop.h"
 #include "platform/services/ScreenSaverInhibitor.h"
+#include "tests/support/PrivateBus.h"
 
-namespace fs = std::filesystem;
 using services::ScreenSaverInhibitor;
+using testsupport::PrivateBus;
 
 namespace {
 
@@ -30,40 +24,6 @@ constexpr const char* kService = "org.freedesktop.ScreenSaver";
 constexpr const char* kPath = "/org/freedesktop/ScreenSaver";
 
 core::testing::RunLoop& loop() { return core::testing::RunLoop::current(); }
-
-// A session bus of our own, from the system's dbus-daemon, that this test process uses.
-class PrivateBus {
-public:
-    PrivateBus() {
-        const QString program = QStandardPaths::findExecutable("dbus-daemon");
-        if (program.isEmpty()) return;
-        const fs::path config = core::Paths::home() / "bus.conf";
-        std::ofstream(config) << "<busconfig><type>session</type><listen>unix:path="
-                              << (core::Paths::home() / "bus").string()
-                              << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                 "<allow own=\"*\"/></policy></busconfig>";
-        // The bus goes with this process, even when a test aborts.
-        daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        daemon.start(program, {"--nofork", "--nopidfile", "--print-address=1",
-                               QString::fromStdString("--config-file=" + config.string())});
-        if (!daemon.waitForStarted(10000)) return;
-        while (!daemon.canReadLine() && daemon.waitForReadyRead(10000)) {
-        }
-        address = daemon.readLine().trimmed().toStdString();
-        if (!address.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    }
-    ~PrivateBus() {
-        daemon.terminate();
-        daemon.waitForFinished(10000);
-    }
-    bool isRunning() const { return !address.empty(); }
-    const std::string& busAddress() const { return address; }
-
-private:
-    QProcess daemon;
-    std::string address;
-};
 
 // A tiny org.freedesktop.ScreenSaver that records what it is asked.
 class FakeScreenSaver : public QDBusVirtualObject {
