@@ -1,5 +1,6 @@
 #include "platform/ui/storyboard/ClassRegistry.h"
 
+#include <charconv>
 #include <cmath>
 #include <sstream>
 
@@ -152,8 +153,16 @@ std::shared_ptr<T> referenceTo(const OutletOwner& owner) {
     return nullptr;
 }
 
+// A symbol may carry its point size after a space, as in "plus.circle.fill 32".
 std::shared_ptr<Image> imageFrom(const std::string& name, bool symbol) {
-    return symbol ? Image::systemNamed(name) : Image::named(name);
+    if (!symbol) return Image::named(name);
+    const auto space = name.find(' ');
+    if (space == std::string::npos) return Image::systemNamed(name);
+    double pointSize = 0;
+    const char* end = name.data() + name.size();
+    const auto [rest, error] = std::from_chars(name.data() + space + 1, end, pointSize);
+    if (error != std::errc() || rest != end || pointSize <= 0) return nullptr;
+    return Image::systemNamed(name.substr(0, space), pointSize);
 }
 
 }  // namespace
