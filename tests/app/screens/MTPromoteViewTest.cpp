@@ -213,8 +213,17 @@ TEST(MTPromoteView, DontShowAgainIsHiddenOnlyForAnEmptyIdentifier) {
         Stack stack(moveApp);
         showPromoteView(stack.screen, [] {});
         stack.driver.advance(MTPromoteView::kShowSeconds);
-        EXPECT_EQ(stack.overlay()->btnSecondary.lock()->isHidden(), c.hidden);
-        if (c.hidden) continue;
+        auto overlay = stack.overlay();
+        EXPECT_EQ(overlay->btnSecondary.lock()->isHidden(), c.hidden);
+        // The card ends the same distance below its last visible button either way.
+        stack.driver.root().layoutIfNeeded();
+        auto last = (c.hidden ? overlay->btnPrimary : overlay->btnSecondary).lock();
+        auto card = overlay->containerView.lock();
+        EXPECT_DOUBLE_EQ(card->bounds().height - last->convertRect(last->bounds(), card.get()).maxY(), 16);
+        if (c.hidden) {
+            stack.driver.savePng("promote-view-no-dont-show");
+            continue;
+        }
         // Without an identifier nothing is stored, so the promotion comes back next launch.
         stack.driver.tap("btnSecondary");
         stack.driver.advance(MTPromoteView::kCloseSeconds);
