@@ -5,12 +5,15 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace ui {
 namespace {
 // Room between a rounded border and the text.
 constexpr double kTextInset = 8;
 constexpr double kCaretWidth = 2;
+// The corners of a rounded border on a field whose layer has none.
+constexpr double kBorderRadius = 5;
 }  // namespace
 
 TextField::TextField() = default;
@@ -282,7 +285,9 @@ void TextField::draw(QPainter& painter) const {
     if (border_ == BorderStyle::roundedRect) {
         painter.setPen(QPen(Color::systemGray4().resolved(), 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(b.x + 0.5, b.y + 0.5, b.width - 1, b.height - 1), 5, 5);
+        // The line runs half a point inside the edge, so its corners sit on the layer's.
+        const double radius = cornerRadius() > 0 ? std::max(0.0, cornerRadius() - 0.5) : kBorderRadius;
+        painter.drawRoundedRect(QRectF(b.x + 0.5, b.y + 0.5, b.width - 1, b.height - 1), radius, radius);
     }
     const Rect r = textRect();
     painter.save();
