@@ -72,6 +72,8 @@ void NavigationController::edgeDragged(PanGestureRecognizer& pan) {
             dragTo_ = stack_[stack_.size() - 2];
             place(*dragTo_);
             container->insertSubview(dragTo_->view(), 0);
+            dragFromClipped_ = dragFrom_->view()->clipsToBounds();
+            dragFrom_->view()->setClipsToBounds(true);
             dragFrom_->beginAppearanceTransition(false, true);
             dragTo_->beginAppearanceTransition(true, true);
             showPopProgress(0);
@@ -100,6 +102,7 @@ void NavigationController::edgeDragged(PanGestureRecognizer& pan) {
                     self->dragFrom_.reset();
                     self->dragTo_.reset();
                     self->animating_ = false;
+                    from->view()->setClipsToBounds(self->dragFromClipped_);
                     from->view()->setTransform(AffineTransform::identity());
                     to->view()->setTransform(AffineTransform::identity());
                     if (completes) {
@@ -197,6 +200,9 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
     transitionStarted();
     const double width = container->bounds().width;
     auto fromView = from->view();
+    // What hangs outside the leaving screen (a neighbouring card) must not slide in over the other.
+    const bool fromClipped = fromView->clipsToBounds();
+    fromView->setClipsToBounds(true);
     performWithoutAnimation([&] {
         toView->setTransform(AffineTransform::translation(push ? width : -width * kParallax, 0));
     });
@@ -206,7 +212,8 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
             toView->setTransform(AffineTransform::identity());
             fromView->setTransform(AffineTransform::translation(push ? -width * kParallax : width, 0));
         },
-        [finish](bool) {
+        [finish, fromView, fromClipped](bool) {
+            fromView->setClipsToBounds(fromClipped);
             finish();
             transitionEnded();
         });

@@ -57,6 +57,8 @@ private:
     std::shared_ptr<PanGestureRecognizer> edgePan_;
     // The screens of a running edge drag: the top one and the one below.
     std::shared_ptr<ViewController> dragFrom_, dragTo_;
+    // Whether the screen dragged away clipped to its bounds before the drag made it.
+    bool dragFromClipped_ = false;
 };
 
 }  // namespace ui

@@ -295,6 +295,38 @@ TEST(NavigationController, PopsByADragFromTheLeadingEdge) {
     }
 }
 
+TEST(NavigationController, APopNeverShowsWhatHangsOutsideTheLeavingScreen) {
+    struct Case {
+        const char* name;
+        bool byDrag;
+    };
+    for (const auto& c : {Case{"animated pop", false}, Case{"edge drag", true}}) {
+        SCOPED_TRACE(c.name);
+        Screen s;
+        auto a = s.probe("A");
+        auto nav = std::make_shared<NavigationController>(a);
+        s.show(nav);
+        auto b = s.probe("B");
+        nav->pushViewController(b, false);
+        // A neighbouring card to the left of the leaving screen, as a paged list keeps one.
+        auto neighbour = std::make_shared<View>(Rect{-200, 100, 150, 100});
+        neighbour->setBackgroundColor(Color::rgb(0xFF0000));
+        b->view()->addSubview(neighbour);
+        s.driver.finishTransitions();
+        if (c.byDrag) {
+            s.driver.drag({2, 400}, {198, 400}, 1.0);
+        } else {
+            nav->popViewController(true);
+            s.driver.advance(NavigationController::kTransitionSeconds / 2);
+        }
+        // The leaving screen stands about half the width to the right, with the card's place over A.
+        const QColor seen = s.driver.render().pixelColor(200, 300);
+        EXPECT_FALSE(seen.red() > 200 && seen.green() < 60) << seen.name().toStdString();
+        s.driver.finishTransitions();
+        EXPECT_FALSE(b->view()->clipsToBounds()) << "the screen clips only while it leaves";
+    }
+}
+
 TEST(TabBarController, ChoosingTheShownTabAgainTakesItsStackBackToTheRoot) {
     Screen s;
     auto tabs = std::make_shared<TabBarController>();
