@@ -303,8 +303,12 @@ void TextField::draw(QPainter& painter) const {
         }
         const QTextLine line = shaped().layout->lineAt(0);
         const double baseline = r.midY() - QFontMetricsF(font_.qfont()).height() / 2 + QFontMetricsF(font_.qfont()).ascent();
+        painter.save();
+        // Scrolled text is cut at the text rectangle, so no sliver of a glyph shows in the inset.
+        if (textWidth() > r.width) painter.setClipRect(QRectF(r.x, r.y, r.width, r.height), Qt::IntersectClip);
         painter.setPen(textColor_.resolved());
         shaped().layout->draw(&painter, QPointF(textOrigin(), baseline - line.ascent()));
+        painter.restore();
     }
     if (editing) {
         const Rect caret = caretRect();

@@ -139,11 +139,17 @@ TEST(TextField, LongTextScrollsSoThatTheCaretStaysInSight) {
     EXPECT_TRUE(caretInside());
     f.driver.savePng("text-field-long-end");
     EXPECT_GT(countPixels(f.driver.render(), field, caretBlue), 20) << "the caret is drawn";
+    // The text cut off by scrolling leaves no sliver of a glyph in the border's inset.
+    const Rect leftInset{field.x + 1, field.y + 1, 7, field.height - 2};
+    const Rect rightInset{field.maxX() - 8, field.y + 1, 7, field.height - 2};
+    auto dark = [](QColor c) { return c.lightness() < 140; };
+    EXPECT_EQ(countPixels(f.driver.render(), leftInset, dark), 0);
 
     // Home scrolls back to the start; End to the end again.
     f.driver.key(KeyPress::Key::home);
     EXPECT_EQ(f.field->selectionEnd(), 0);
     EXPECT_DOUBLE_EQ(f.field->caretRect().midX(), 8) << "at the start of the text rectangle";
+    EXPECT_EQ(countPixels(f.driver.render(), rightInset, dark), 0);
     f.driver.key(KeyPress::Key::end);
     EXPECT_EQ(f.field->selectionEnd(), n);
     EXPECT_TRUE(caretInside());
