@@ -4,6 +4,7 @@
 
 #include "app/AppClasses.h"
 #include "app/screens/AppDelegate.h"
+#include "platform/core/Paths.h"
 #include "platform/services/SessionBus.h"
 #include "platform/ui/host/AppearanceWatcher.h"
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("app.keepsake.Keepsake"));
     services::SessionBus::preventAutolaunch();
     ui::AppearanceWatcher::shared().start();
+    // Claiming this run's temporary folder clears what killed runs left behind.
+    core::Paths::temporaryDirectory();
     if (!AppDelegate::shared().launch(registerAppClasses)) return 1;
     return QGuiApplication::exec();
 }

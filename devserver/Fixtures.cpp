@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <fstream>
 
+#include "platform/core/FileDescriptor.h"
+
 extern char** environ;
 
 namespace devserver {
@@ -104,9 +106,9 @@ std::optional<std::string> prepareFixtures(const std::filesystem::path& director
     std::filesystem::create_directories(directory, error);
     if (error) return "cannot create the fixtures folder " + directory.string() + ": " + error.message();
 
-    const int lock = ::open((directory / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock < 0) return "cannot open the lock in " + directory.string();
-    while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+    const core::FileDescriptor lock(::open((directory / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!lock) return "cannot open the lock in " + directory.string();
+    while (::flock(lock.get(), LOCK_EX) != 0 && errno == EINTR) {
     }
 
     // Holding the lock, nobody else is writing: partial files are left over from a killed run.
@@ -131,7 +133,6 @@ std::optional<std::string> prepareFixtures(const std::filesystem::path& director
             break;
         }
     }
-    ::close(lock);
     return failure;
 }
 

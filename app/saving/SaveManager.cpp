@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -30,15 +31,6 @@ void replaceAll(std::string& text, std::string_view placeholder, const std::stri
         text.replace(at, placeholder.size(), value);
 }
 
-// The shortest text that reads back as the same double, always with a fractional part.
-std::string durationText(double seconds) {
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, seconds).ptr;
-    std::string text(buffer, end);
-    if (text.find_first_of(".en") == std::string::npos) text += ".0";
-    return text;
-}
-
 DownloadResult failedResult(const Media& media, DownloadError error) { return {media, false, std::move(error), {}}; }
 
 }  // namespace
@@ -46,6 +38,15 @@ DownloadResult failedResult(const Media& media, DownloadError error) { return {m
 SaveManager& SaveManager::shared() {
     static auto* manager = new SaveManager();
     return *manager;
+}
+
+std::string SaveManager::durationText(double seconds) {
+    // Plain decimals, never an exponent: the shortest fixed form that reads back the same.
+    char buffer[400];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed).ptr;
+    std::string text(buffer, end);
+    if (std::isfinite(seconds) && text.find('.') == std::string::npos) text += ".0";
+    return text;
 }
 
 std::optional<int> SaveManager::conversionPercent(double processedMilliseconds, double duration) {
@@ -227,16 +228,14 @@ void SaveManager::didFinishDownloading(net::UrlSessionTask&, const std::filesyst
     if (std::filesystem::exists(destination, error)) {
         std::filesystem::remove(destination, error);
         if (error) {
-            completion(false, DownloadError::saveFailed("The old file at " + destination +
-                                                        " could not be removed: " + error.message() + "."));
+            completion(false, DownloadError::saveFailed(error.message()));
             return;
         }
     }
     // The session deletes `location` when this returns, so move it now.
     std::filesystem::rename(location, destination, error);
     if (error) {
-        completion(false, DownloadError::saveFailed("The downloaded file could not be moved to " + destination +
-                                                    ": " + error.message() + "."));
+        completion(false, DownloadError::saveFailed(error.message()));
         return;
     }
     completion(true, std::nullopt);

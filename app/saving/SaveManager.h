@@ -34,6 +34,10 @@ public:
                       std::function<void(std::optional<std::string> outputPath, std::optional<DownloadError> error)>
                           completion);
 
+    // The duration as the console shows it: the shortest plain decimal that reads back as
+    // the same double, always with a fractional part ("12.5", "12.0", "100000.0").
+    static std::string durationText(double seconds);
+
     // The conversion percentage for `processedMilliseconds` of a `duration`-second video,
     // capped at 99; none when the duration is not positive (progress is off).
     static std::optional<int> conversionPercent(double processedMilliseconds, double duration);

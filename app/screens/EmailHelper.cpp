@@ -4,7 +4,6 @@
 #include <QString>
 #include <QUrl>
 #include <future>
-#include <thread>
 
 #include "app/backend/DeviceLanguage.h"
 #include "app/backend/DeviceModelName.h"
@@ -12,6 +11,7 @@
 #include "platform/core/Locale.h"
 #include "platform/core/MainQueue.h"
 #include "platform/core/Url.h"
+#include "platform/core/WorkerThreads.h"
 #include "platform/services/Bundle.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/MailComposer.h"
@@ -155,10 +155,10 @@ std::vector<EmailHelper::MailApp> EmailHelper::availableMailApps(const std::vect
 void EmailHelper::sendWithMailApps(const std::string& subject, const std::string& body, const std::string& recipient) {
     auto candidates = mailAppCandidates(encodedForQuery(recipient), encodedForQuery(subject), encodedForQuery(body));
     // Each handler query runs a program for up to a tenth of a second: keep them off the main thread.
-    std::thread([candidates = std::move(candidates)] {
+    core::WorkerThreads::start([candidates = std::move(candidates)] {
         auto apps = availableMailApps(candidates);
         core::MainQueue::async([apps = std::move(apps)] { EmailHelper::shared().presentMailApps(apps); });
-    }).detach();
+    });
 }
 
 void EmailHelper::presentMailApps(const std::vector<MailApp>& apps) {

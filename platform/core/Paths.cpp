@@ -10,9 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+
+#include "platform/core/FileDescriptor.h"
+#include "platform/core/TemporaryFolder.h"
 
 namespace core {
 
@@ -111,8 +116,12 @@ fs::path Paths::picturesDirectory() {
     return home() / "Pictures";
 }
 
-std::string Paths::temporaryDirectory() {
-    const fs::path directory = cacheDirectory() / "tmp";
+namespace {
+
+// The shared root, private to this user: made mode 0700, refused when it is a link, not a
+// folder, or another user's.
+fs::path privateTemporaryRoot() {
+    const fs::path directory = Paths::cacheDirectory() / "tmp";
     if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
         refuseTemporaryDirectory(directory, std::string("cannot create it: ") + std::strerror(errno));
     }
@@ -123,32 +132,35 @@ std::string Paths::temporaryDirectory() {
     if (S_ISLNK(named.st_mode)) refuseTemporaryDirectory(directory, "it is a symbolic link");
     if (!S_ISDIR(named.st_mode)) refuseTemporaryDirectory(directory, "it is not a directory");
     // Opened without following a link, so the mode change applies to the very folder checked.
-    const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0) {
-        refuseTemporaryDirectory(directory, std::string("cannot open it: ") + std::strerror(errno));
-    }
+    const FileDescriptor descriptor(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!descriptor) refuseTemporaryDirectory(directory, std::string("cannot open it: ") + std::strerror(errno));
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        ::close(descriptor);
+    if (::fstat(descriptor.get(), &status) != 0) {
         refuseTemporaryDirectory(directory, std::string("cannot inspect it: ") + std::strerror(errno));
     }
     if (status.st_dev != named.st_dev || status.st_ino != named.st_ino) {
-        ::close(descriptor);
         refuseTemporaryDirectory(directory, "it changed while being checked");
     }
-    if (status.st_uid != ::geteuid()) {
-        ::close(descriptor);
-        refuseTemporaryDirectory(directory, "it belongs to another user");
+    if (status.st_uid != ::geteuid()) refuseTemporaryDirectory(directory, "it belongs to another user");
+    if ((status.st_mode & 0777) != 0700 && ::fchmod(descriptor.get(), 0700) != 0) {
+        refuseTemporaryDirectory(directory, std::string("cannot make it private: ") + std::strerror(errno));
     }
-    if ((status.st_mode & 0777) != 0700 && ::fchmod(descriptor, 0700) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        refuseTemporaryDirectory(directory, std::string("cannot make it private: ") + std::strerror(error));
+    return directory;
+}
+}  // namespace
+
+std::string Paths::temporaryDirectory() {
+    const fs::path root = privateTemporaryRoot();
+    static std::mutex mutex;
+    static auto* claimed = new std::map<fs::path, std::string>();
+    std::lock_guard lock(mutex);
+    auto& folder = (*claimed)[root];
+    if (folder.empty()) {
+        auto made = TemporaryFolder::claim(root);
+        if (!made) refuseTemporaryDirectory(root, made.error());
+        folder = made->string() + "/";
     }
-    ::close(descriptor);
-    std::string text = directory.string();
-    text.push_back('/');
-    return text;
+    return folder;
 }
 
 }  // namespace core

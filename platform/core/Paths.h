@@ -19,8 +19,9 @@ public:
     static std::filesystem::path cacheDirectory();
     // The user's Pictures folder (user-dirs.dirs, else ~/Pictures); not created.
     static std::filesystem::path picturesDirectory();
-    // The private temporary folder, with a trailing slash: <cache>/keepsake/tmp/, mode 0700,
-    // checked to belong to this user.
+    // This process's temporary folder, with a trailing slash: a folder of its own inside
+    // <cache>/keepsake/tmp/ (mode 0700, checked to belong to this user), claimed on the first
+    // call, which also clears what dead runs left there (core::TemporaryFolder).
     static std::string temporaryDirectory();
 };
 

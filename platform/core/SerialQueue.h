@@ -8,6 +8,10 @@ class QObject;
 
 namespace core {
 
+namespace detail {
+struct SerialQueueState;
+}
+
 // A named worker thread with an event loop of its own; work runs one item at a time,
 // in the order queued. Qt objects made inside the work belong to this thread.
 class SerialQueue {
@@ -18,7 +22,8 @@ public:
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
-    // Queues work on this queue; callable from any thread.
+    // Queues work on this queue; callable from any thread. Work given to a stopped queue
+    // is dropped.
     void async(std::function<void()> work);
     // True when called from inside this queue's work.
     bool isCurrent() const;
@@ -26,9 +31,13 @@ public:
     // An object that lives on the queue's thread (a parent or context for Qt objects).
     QObject* context() const;
 
+    // Stops every queue of the process, the last made first: each runs what is queued
+    // and its thread ends. Queues made afterwards never start a thread. Runs by itself
+    // (core::Shutdown) just before the Qt application object goes.
+    static void shutDownAll();
+
 private:
-    struct State;
-    std::unique_ptr<State> state;
+    std::shared_ptr<detail::SerialQueueState> state;
 };
 
 }  // namespace core

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/Console.h"
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/Paths.h"
 
 namespace core {
@@ -39,21 +40,17 @@ void overlay(nlohmann::json& values, const std::string& file, const std::string&
 
 // The whole file, or none when it cannot be read (also a folder in its place).
 std::optional<std::string> readWhole(const std::filesystem::path& file) {
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return std::nullopt;
+    const FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!descriptor) return std::nullopt;
     std::string text;
     char buffer[8192];
     while (true) {
-        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        const ssize_t got = ::read(descriptor.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            ::close(descriptor);
-            return std::nullopt;
-        }
+        if (got < 0) return std::nullopt;
         if (got == 0) break;
         text.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(descriptor);
     return text;
 }
 

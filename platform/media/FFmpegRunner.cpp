@@ -4,16 +4,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <deque>
-#include <thread>
+#include <memory>
+#include <mutex>
 
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/Settings.h"
+#include "platform/core/WorkerThreads.h"
 
 extern char** environ;
 
@@ -30,23 +33,55 @@ constexpr int kProgressDescriptor = 3;
 constexpr int kFirstPrivateDescriptor = 10;
 
 struct Pipe {
-    int read = -1;
-    int write = -1;
+    core::FileDescriptor read;
+    core::FileDescriptor write;
 };
 
-void closeDescriptor(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+// Both ends close on exec; the write end sits above the descriptors the child is given,
+// so that dup2 always makes a fresh, inheritable copy.
+std::optional<Pipe> makePipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    Pipe pipe{core::FileDescriptor(ends[0]), core::FileDescriptor(ends[1])};
+    if (pipe.write.get() < kFirstPrivateDescriptor) {
+        core::FileDescriptor moved(::fcntl(pipe.write.get(), F_DUPFD_CLOEXEC, kFirstPrivateDescriptor));
+        if (!moved) return std::nullopt;
+        pipe.write = std::move(moved);
+    }
+    return pipe;
 }
 
-bool makePipe(Pipe& pipe) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
-    pipe.read = ends[0];
-    pipe.write = ::fcntl(ends[1], F_DUPFD_CLOEXEC, kFirstPrivateDescriptor);
-    ::close(ends[1]);
-    return pipe.write >= 0;
+// The program's path, found in PATH as execvp would, before the fork: the child may only
+// make calls that are safe after forking a threaded process.
+std::optional<std::string> resolveProgram(const std::string& program) {
+    if (program.find('/') != std::string::npos) return program;
+    const char* path = ::getenv("PATH");
+    std::string_view folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const auto colon = folders.find(':');
+        std::string folder(folders.substr(0, colon));
+        if (folder.empty()) folder = ".";
+        const std::string candidate = folder + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string_view::npos) return std::nullopt;
+        folders.remove_prefix(colon + 1);
+    }
 }
+
+// One child and what may end it early; the run's thread and the shutdown share it.
+struct ChildState {
+    std::mutex mutex;
+    pid_t pid = -1;
+    bool reaped = false;
+    bool cancelled = false;
+
+    void cancel() {
+        std::lock_guard lock(mutex);
+        cancelled = true;
+        // Only a child not yet reaped: its number could already belong to another process.
+        if (pid > 0 && !reaped) ::kill(pid, SIGKILL);
+    }
+};
 
 // Splits a byte stream into lines at "\n" or "\r" (FFmpeg redraws some lines with "\r").
 class LineSplitter {
@@ -108,9 +143,70 @@ std::string joinTrace(const std::deque<std::string>& lines) {
     return trace;
 }
 
-// Reads both pipes until FFmpeg closes them, then reaps it; runs on the run's own thread.
-void superviseRun(pid_t child, int errorStream, int progressStream, const FFmpegRunner::Completion& completion,
-                  const FFmpegRunner::Log& log, const FFmpegRunner::Statistics& statistics) {
+// In the child between fork and exec: only async-signal-safe calls. The child dies with
+// the thread that started it (which lives exactly as long as the run is watched), and
+// gives up at once when that parent is already gone.
+[[noreturn]] void execChild(pid_t parent, const char* path, char* const* argv, int input, int output, int errorStream,
+                            int progressStream, int execStatus) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD}) ::sigaction(signal, &defaults, nullptr);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(errorStream, STDERR_FILENO) < 0 ||
+        ::dup2(progressStream, kProgressDescriptor) < 0) {
+        const int error = errno;
+        [[maybe_unused]] auto ignored = ::write(execStatus, &error, sizeof error);
+        ::_exit(127);
+    }
+    ::execve(path, argv, environ);
+    const int error = errno;
+    [[maybe_unused]] auto ignored = ::write(execStatus, &error, sizeof error);
+    ::_exit(127);
+}
+
+// Starts FFmpeg; returns 0, or the errno that kept it from starting.
+int spawn(ChildState& child, const std::string& path, std::vector<std::string>& argv, Pipe& errorPipe,
+          Pipe& progressPipe) {
+    std::vector<char*> pointers;
+    for (auto& argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    const core::FileDescriptor input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const core::FileDescriptor output(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    auto execStatus = makePipe();
+    if (!input || !output || !execStatus) return errno;
+
+    const pid_t parent = ::getpid();
+    {
+        std::lock_guard lock(child.mutex);
+        if (child.cancelled) return ECANCELED;
+        child.pid = ::fork();
+        if (child.pid == 0)
+            execChild(parent, path.c_str(), pointers.data(), input.get(), output.get(), errorPipe.write.get(),
+                      progressPipe.write.get(), execStatus->write.get());
+        if (child.pid < 0) return errno;
+    }
+    execStatus->write.reset();
+    errorPipe.write.reset();
+    progressPipe.write.reset();
+    int error = 0;
+    ssize_t count;
+    while ((count = ::read(execStatus->read.get(), &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    if (count <= 0) return 0;  // closed by a successful exec
+    std::lock_guard lock(child.mutex);
+    while (::waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    child.reaped = true;
+    return error;
+}
+
+// Reads both pipes until FFmpeg closes them, then reaps it.
+FFmpegOutcome superviseRun(ChildState& child, Pipe& errorPipe, Pipe& progressPipe, const FFmpegRunner::Log& log,
+                           const FFmpegRunner::Statistics& statistics) {
     LineSplitter errorLines;
     LineSplitter progressLines;
     ProgressParser progress;
@@ -124,7 +220,7 @@ void superviseRun(pid_t child, int errorStream, int progressStream, const FFmpeg
         if (auto report = progress.line(line); report && statistics) statistics(*report);
     };
 
-    pollfd descriptors[2] = {{errorStream, POLLIN, 0}, {progressStream, POLLIN, 0}};
+    pollfd descriptors[2] = {{errorPipe.read.get(), POLLIN, 0}, {progressPipe.read.get(), POLLIN, 0}};
     char buffer[16 * 1024];
     int open = 2;
     while (open > 0) {
@@ -151,11 +247,19 @@ void superviseRun(pid_t child, int errorStream, int progressStream, const FFmpeg
     }
     errorLines.finish(onErrorLine);
     progressLines.finish(onProgressLine);
-    ::close(errorStream);
-    ::close(progressStream);
+    errorPipe.read.reset();
+    progressPipe.read.reset();
 
+    // Waited for without reaping, so that a cancel never signals a number already reused.
+    siginfo_t ended{};
+    while (::waitid(P_PID, static_cast<id_t>(child.pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    {
+        std::lock_guard lock(child.mutex);
+        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        child.reaped = true;
     }
     FFmpegOutcome outcome;
     if (WIFEXITED(status)) {
@@ -165,7 +269,27 @@ void superviseRun(pid_t child, int errorStream, int progressStream, const FFmpeg
         lastLines.push_back("ffmpeg was stopped by signal " + std::to_string(WTERMSIG(status)) + ".");
     }
     if (!outcome.isSuccess() && !lastLines.empty()) outcome.failureTrace = joinTrace(lastLines);
-    completion(outcome);
+    return outcome;
+}
+
+FFmpegOutcome couldNotStart(const std::string& program, int error) {
+    FFmpegOutcome outcome;
+    outcome.failureTrace = "Could not start " + program + ": " + ::strerror(error) + ".";
+    return outcome;
+}
+
+// One run, on its own thread from start to completion.
+void run(std::shared_ptr<ChildState> child, std::string program, std::vector<std::string> argv,
+         const FFmpegRunner::Completion& completion, const FFmpegRunner::Log& log,
+         const FFmpegRunner::Statistics& statistics) {
+    const auto path = resolveProgram(program);
+    if (!path) return completion(couldNotStart(program, ENOENT));
+    auto errorPipe = makePipe();
+    auto progressPipe = makePipe();
+    if (!errorPipe || !progressPipe) return completion(couldNotStart(program, errno));
+    if (const int error = spawn(*child, *path, argv, *errorPipe, *progressPipe); error != 0)
+        return completion(couldNotStart(program, error));
+    completion(superviseRun(*child, *errorPipe, *progressPipe, log, statistics));
 }
 
 }  // namespace
@@ -204,67 +328,18 @@ void FFmpegRunner::executeAsync(std::string_view command, Completion completion,
 
 void FFmpegRunner::executeAsync(std::vector<std::string> arguments, Completion completion, Log log,
                                 Statistics statistics) {
-    const std::string program = core::Settings::shared().text("ffmpegPath", "ffmpeg");
+    std::string program = core::Settings::shared().text("ffmpegPath", "ffmpeg");
     std::vector<std::string> argv = {program, "-hide_banner", "-nostdin", "-nostats", "-progress",
                                      "pipe:" + std::to_string(kProgressDescriptor)};
     argv.insert(argv.end(), std::make_move_iterator(arguments.begin()), std::make_move_iterator(arguments.end()));
-    std::vector<char*> pointers;
-    for (auto& argument : argv) pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-
-    const auto failToStart = [&](int error) {
-        FFmpegOutcome outcome;
-        outcome.failureTrace = "Could not start " + program + ": " + ::strerror(error) + ".";
-        std::thread([completion = std::move(completion), outcome] { completion(outcome); }).detach();
+    auto child = std::make_shared<ChildState>();
+    auto work = [child, program, argv = std::move(argv), completion, log = std::move(log),
+                 statistics = std::move(statistics)]() mutable {
+        run(child, std::move(program), std::move(argv), completion, log, statistics);
     };
-
-    Pipe errorPipe;
-    Pipe progressPipe;
-    if (!makePipe(errorPipe) || !makePipe(progressPipe)) {
-        const int error = errno;
-        closeDescriptor(errorPipe.read), closeDescriptor(errorPipe.write);
-        closeDescriptor(progressPipe.read), closeDescriptor(progressPipe.write);
-        failToStart(error);
-        return;
-    }
-
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_adddup2(&actions, errorPipe.write, STDERR_FILENO);
-    ::posix_spawn_file_actions_adddup2(&actions, progressPipe.write, kProgressDescriptor);
-    // The child starts with default signal handling, whatever the application has set.
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    ::sigemptyset(&defaults);
-    ::sigaddset(&defaults, SIGPIPE);
-    ::sigaddset(&defaults, SIGINT);
-    ::sigaddset(&defaults, SIGTERM);
-    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    sigset_t noMask;
-    ::sigemptyset(&noMask);
-    ::posix_spawnattr_setsigmask(&attributes, &noMask);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    pid_t child = -1;
-    const int spawned = ::posix_spawnp(&child, program.c_str(), &actions, &attributes, pointers.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attributes);
-    closeDescriptor(errorPipe.write);
-    closeDescriptor(progressPipe.write);
-    if (spawned != 0) {
-        closeDescriptor(errorPipe.read);
-        closeDescriptor(progressPipe.read);
-        failToStart(spawned);
-        return;
-    }
-
-    std::thread([child, errorStream = errorPipe.read, progressStream = progressPipe.read,
-                 completion = std::move(completion), log = std::move(log), statistics = std::move(statistics)] {
-        superviseRun(child, errorStream, progressStream, completion, log, statistics);
-    }).detach();
+    // A quitting application starts nothing more; the run still completes, here.
+    if (!core::WorkerThreads::start(std::move(work), [child] { child->cancel(); }))
+        completion(couldNotStart(program, ECANCELED));
 }
 
 }  // namespace media

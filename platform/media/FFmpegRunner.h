@@ -25,7 +25,8 @@ struct FFmpegStatistics {
 
 // Runs the `ffmpeg` program (the setting "ffmpegPath", default "ffmpeg" from PATH) with an
 // argument vector, never through a shell. Its progress output goes to a pipe of our own,
-// so the arguments may use standard output freely.
+// so the arguments may use standard output freely. FFmpeg never outlives the application:
+// it is killed when the process dies however it dies, and when the application quits.
 class FFmpegRunner {
 public:
     using Completion = std::function<void(const FFmpegOutcome&)>;
@@ -34,7 +35,7 @@ public:
 
     // Starts FFmpeg with `arguments`; returns at once. On the run's own thread, `log` gets
     // every line of FFmpeg's error stream, `statistics` every progress report, and then
-    // `completion` runs exactly once.
+    // `completion` runs exactly once (on the calling thread when the application is quitting).
     static void executeAsync(std::vector<std::string> arguments, Completion completion, Log log = {},
                              Statistics statistics = {});
     // The same for a command text, split by splitArguments.

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/MainQueue.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SerialQueue.h"
@@ -42,17 +43,13 @@ std::string couldNotAdd(int error) {
 // A copy for when a hard link is impossible (another file system): the kernel may clone
 // the extents (reflink) or copy in place without passing the bytes through us.
 int copyFile(const std::filesystem::path& source, const std::filesystem::path& target) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return errno;
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return error;
-    }
+    const core::FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) return errno;
+    core::FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!out) return errno;
     int error = 0;
     while (true) {
-        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        const ssize_t copied = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 30, 0);
         if (copied > 0) continue;
         if (copied == 0) break;
         if (errno == EINTR) continue;
@@ -63,9 +60,9 @@ int copyFile(const std::filesystem::path& source, const std::filesystem::path& t
         // No in-kernel copy between these file systems: copy what is left by hand.
         char buffer[256 * 1024];
         ssize_t count;
-        while ((count = ::read(in, buffer, sizeof buffer)) > 0) {
+        while ((count = ::read(in.get(), buffer, sizeof buffer)) > 0) {
             for (ssize_t done = 0; done < count;) {
-                const ssize_t written = ::write(out, buffer + done, static_cast<std::size_t>(count - done));
+                const ssize_t written = ::write(out.get(), buffer + done, static_cast<std::size_t>(count - done));
                 if (written < 0 && errno == EINTR) continue;
                 if (written < 0) {
                     error = errno;
@@ -78,8 +75,7 @@ int copyFile(const std::filesystem::path& source, const std::filesystem::path& t
         if (count < 0) error = errno;
         break;
     }
-    if (::close(out) != 0 && error == 0) error = errno;
-    ::close(in);
+    if (const int closed = out.close(); closed != 0 && error == 0) error = closed;
     if (error != 0) ::unlink(target.c_str());
     return error;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/FileDescriptor.h"
+
 namespace net {
 
 namespace {
@@ -22,16 +24,6 @@ struct DefaultRoute {
     bool linkDown = false;  // the kernel marks the next hop link-down or dead
 };
 
-class NetlinkSocket {
-public:
-    NetlinkSocket() : fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {}
-    ~NetlinkSocket() {
-        if (fd >= 0) ::close(fd);
-    }
-    NetlinkSocket(const NetlinkSocket&) = delete;
-    NetlinkSocket& operator=(const NetlinkSocket&) = delete;
-    const int fd;
-};
 
 constexpr unsigned kSequence = 1;
 constexpr unsigned kNextHopDown = RTNH_F_LINKDOWN | RTNH_F_DEAD;
@@ -68,11 +60,11 @@ void addRoutes(const nlmsghdr& header, std::vector<DefaultRoute>& routes) {
 
 // The main table's IPv4 default routes, one entry per next hop; nothing when the dump fails.
 std::optional<std::vector<DefaultRoute>> readDefaultRoutes() {
-    NetlinkSocket socket;
-    if (socket.fd < 0) return std::nullopt;
+    const core::FileDescriptor socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+    if (!socket) return std::nullopt;
     // The kernel answers a dump at once; the limit only keeps a broken one off the caller's thread.
     const timeval limit{2, 0};
-    ::setsockopt(socket.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
 
     struct {
         nlmsghdr header;
@@ -85,7 +77,7 @@ std::optional<std::vector<DefaultRoute>> readDefaultRoutes() {
     request.message.rtm_family = AF_INET;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(socket.fd, &request, request.header.nlmsg_len, 0, reinterpret_cast<const sockaddr*>(&kernel),
+    if (::sendto(socket.get(), &request, request.header.nlmsg_len, 0, reinterpret_cast<const sockaddr*>(&kernel),
                  sizeof kernel) < 0) {
         return std::nullopt;
     }
@@ -93,7 +85,7 @@ std::optional<std::vector<DefaultRoute>> readDefaultRoutes() {
     std::vector<DefaultRoute> routes;
     alignas(nlmsghdr) static thread_local char buffer[32768];
     while (true) {
-        const ssize_t received = ::recv(socket.fd, buffer, sizeof buffer, MSG_TRUNC);
+        const ssize_t received = ::recv(socket.get(), buffer, sizeof buffer, MSG_TRUNC);
         if (received < 0 && errno == EINTR) continue;
         if (received <= 0 || static_cast<size_t>(received) > sizeof buffer) return std::nullopt;
         int left = static_cast<int>(received);

@@ -11,13 +11,13 @@
 #include <ctime>
 #include <optional>
 #include <sstream>
-#include <thread>
 #include <utility>
 
 #include "platform/core/Console.h"
 #include "platform/core/MainQueue.h"
 #include "platform/core/Settings.h"
 #include "platform/core/Uuid.h"
+#include "platform/core/WorkerThreads.h"
 #include "platform/services/ChildProcess.h"
 
 namespace services {
@@ -301,13 +301,13 @@ void MailComposer::send(Message message, Completion completion) const {
     ChildProcess::Options options;
     options.input = messageText(message, from);
     // The program may wait on a mail server, so it gets a thread of its own.
-    std::thread([program = program, options = std::move(options), finish = std::move(finish)] {
+    core::WorkerThreads::start([program = program, options = std::move(options), finish = std::move(finish)] {
         const auto outcome = ChildProcess::run(program, {"-t", "-i"}, options);
         if (const std::string detail = lastLine(outcome.errorOutput); !detail.empty()) {
             core::Console::print("⚠️ Mail program: " + detail);
         }
         finish(resultOf(outcome));
-    }).detach();
+    });
 }
 
 }  // namespace services

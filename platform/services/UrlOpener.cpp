@@ -6,7 +6,6 @@
 #include <optional>
 #include <sstream>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "platform/core/Console.h"
@@ -14,6 +13,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Settings.h"
 #include "platform/core/Url.h"
+#include "platform/core/WorkerThreads.h"
 #include "platform/services/ChildProcess.h"
 
 namespace services {
@@ -109,7 +109,7 @@ void UrlOpener::open(const std::string& url, Completion completion) const {
         return;
     }
     // The opener may wait for the program it starts, so it gets a thread of its own.
-    std::thread([program = program, url, finish = std::move(finish)] {
+    core::WorkerThreads::start([program = program, url, finish = std::move(finish)] {
         ChildProcess::Options options;
         options.environment = xdgEnvironment();
         options.captureOutput = false;  // a browser started by the opener inherits its output
@@ -120,7 +120,7 @@ void UrlOpener::open(const std::string& url, Completion completion) const {
             core::Console::print("⚠️ URL opener failed with exit code " + std::to_string(outcome.exitCode));
         }
         finish(outcome.exitCode == 0);
-    }).detach();
+    });
 }
 
 bool UrlOpener::canOpen(const std::string& url) const {

@@ -35,6 +35,14 @@ TEST(ConvertVideo, PercentOfTheProcessedTimeStopsShortOfAHundred) {
     }
 }
 
+TEST(ConvertVideo, DurationsPrintAsPlainDecimals) {
+    const std::pair<double, const char*> cases[] = {
+        {12.5, "12.5"}, {12.0, "12.0"}, {3.033333333333333, "3.033333333333333"}, {100000.0, "100000.0"},
+        {123456789.0, "123456789.0"}, {0.1, "0.1"}, {0.0, "0.0"}, {1e-7, "0.0000001"},
+    };
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(SaveManager::durationText(seconds), text);
+}
+
 TEST(ConvertVideo, AMarkedVideoIsConvertedWithTheBuiltInCommandAndCleanedUp) {
     testsupport::LocalBackend backend;
     grantPhotoAccess();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "tests/app/saving/SaveRun.h"
 #include "tests/support/LocalBackend.h"
@@ -31,6 +33,16 @@ std::vector<PhotoAssetKind> libraryKinds() {
 }
 
 }  // namespace
+
+TEST(SaveManagerSingleRun, AFileThatCannotBePlacedFailsWithTheErrorsOwnDescription) {
+    testsupport::LocalBackend backend;
+    grantPhotoAccess();
+    // A folder with something in it cannot be removed to make room for the download.
+    std::filesystem::create_directories(temporaryPath("parlo.jpeg") + "/inside");
+    SaveRun run({photo(backend.url("/media/photo.jpeg"))});
+    ASSERT_EQ(run.results.size(), 1u);
+    EXPECT_EQ(run.results[0].error, DownloadError::saveFailed(std::make_error_code(std::errc::directory_not_empty).message()));
+}
 
 TEST(SaveManagerSingleRun, SavesOnePhotoWithPercentages) {
     testsupport::LocalBackend backend;

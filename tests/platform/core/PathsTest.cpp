@@ -1,11 +1,22 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/Paths.h"
 
 namespace fs = std::filesystem;
@@ -87,19 +98,62 @@ TEST(Paths, PicturesComeFromUserDirsElseTheHomesPictures) {
     EXPECT_FALSE(fs::exists(home / "Pictures"));
 }
 
-TEST(Paths, TemporaryFolderIsPrivateAndEndsWithASlash) {
+TEST(Paths, TemporaryFolderIsThisProcesssOwnInsideAPrivateRoot) {
+    const fs::path root = Paths::cacheHome() / "keepsake" / "tmp";
     const std::string folder = Paths::temporaryDirectory();
-    EXPECT_EQ(folder, (Paths::cacheHome() / "keepsake" / "tmp").string() + "/");
-    EXPECT_EQ(modeOf(folder), 0700u);
+    ASSERT_TRUE(folder.ends_with("/"));
+    EXPECT_EQ(fs::path(folder).parent_path().parent_path(), root);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(modeOf(root), 0700u);
     EXPECT_EQ(Paths::temporaryDirectory(), folder);
 }
 
 TEST(Paths, APremadeOpenTemporaryFolderIsTightened) {
-    const fs::path folder = Paths::cacheHome() / "keepsake" / "tmp";
-    fs::create_directories(folder);
-    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
-    EXPECT_EQ(Paths::temporaryDirectory(), folder.string() + "/");
-    EXPECT_EQ(modeOf(folder), 0700u);
+    const fs::path root = Paths::cacheHome() / "keepsake" / "tmp";
+    fs::create_directories(root);
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    EXPECT_EQ(fs::path(Paths::temporaryDirectory()).parent_path().parent_path(), root);
+    EXPECT_EQ(modeOf(root), 0700u);
+}
+
+// Run in a child process by the test below: leaves a download behind, as a killed run does.
+TEST(Paths, DISABLED_KilledRun) {
+    std::ofstream(Paths::temporaryDirectory() + "download-Ab12Cd") << "partial body";
+    std::printf("left %s\n", Paths::temporaryDirectory().c_str());
+    std::fflush(stdout);
+    ::raise(SIGKILL);
+}
+
+TEST(Paths, AStartClearsWhatDeadRunsLeftAndSparesRunsStillGoing) {
+    const fs::path root = Paths::cacheHome() / "keepsake" / "tmp";
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=Paths.DISABLED_KilledRun"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+    const std::string output = child.readAllStandardOutput().toStdString();
+    const auto at = output.find("left ");
+    ASSERT_NE(at, std::string::npos) << output;
+    const fs::path killed = output.substr(at + 5, output.find('\n', at) - at - 5);
+    ASSERT_TRUE(fs::exists(killed / "download-Ab12Cd"));
+
+    // Loose files of a layout without run folders, and a run that is still going.
+    std::ofstream(root / "download-Xy34Zw") << "old";
+    std::ofstream(root / "parlo_3.jpeg") << "old";
+    const fs::path live = root / "run-live";
+    fs::create_directories(live);
+    std::ofstream(live / "parlo.jpeg") << "in work";
+    const core::FileDescriptor liveLock(::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_EQ(::flock(liveLock.get(), LOCK_EX | LOCK_NB), 0);
+
+    const fs::path mine = fs::path(Paths::temporaryDirectory()).parent_path();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(root)) left.push_back(entry.path().filename().string());
+    std::vector<std::string> expected{".lock", "run-live", mine.filename().string()};
+    std::sort(left.begin(), left.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(fs::exists(live / "parlo.jpeg"));
 }
 
 TEST(PathsDeathTest, ASymbolicLinkInPlaceOfTheTemporaryFolderIsRefused) {

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -130,4 +138,66 @@ TEST(FFmpegRunner, AProgramThatCannotStartFailsWithTheReason) {
     std::lock_guard lock(run.mutex);
     EXPECT_EQ(run.outcome->returnCode, -1);
     EXPECT_EQ(run.outcome->failureTrace, "Could not start /nonexistent/ffmpeg: No such file or directory.");
+}
+
+namespace {
+
+// The ffmpeg processes that this process has started.
+std::vector<pid_t> childrenOfThisProcess() {
+    std::vector<pid_t> children;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream list(task.path() / "children");
+        pid_t pid = 0;
+        while (list >> pid) children.push_back(pid);
+    }
+    return children;
+}
+
+// True when `pid` ends within `seconds` (a zombie counts as ended).
+bool endsWithin(pid_t pid, int seconds) {
+    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (handle < 0) return errno == ESRCH;
+    pollfd ended{handle, POLLIN, 0};
+    const bool gone = ::poll(&ended, 1, seconds * 1000) == 1;
+    ::close(handle);
+    return gone;
+}
+
+}  // namespace
+
+// Run in a child process by the test below: starts a long conversion, names its ffmpeg,
+// then is killed or returns (the application quits normally) as the parent asks.
+TEST(FFmpegRunnerLifetime, DISABLED_ApplicationWithAConversion) {
+    // Reports after this test has returned, while the application quits: never freed.
+    auto& run = *new RecordedRun();
+    run.start("-re -f lavfi -i testsrc=size=64x64:rate=10:duration=600 -f null -");
+    ASSERT_TRUE(core::testing::RunLoop::current().waitUntil([&] {
+        std::lock_guard lock(run.mutex);
+        return !run.times.empty();
+    }, 60));
+    const auto children = childrenOfThisProcess();
+    ASSERT_EQ(children.size(), 1u);
+    std::printf("ffmpeg %d\n", static_cast<int>(children.front()));
+    std::fflush(stdout);
+    if (std::string_view(::getenv("KEEPSAKE_END")) == "kill") ::raise(SIGKILL);
+}
+
+TEST(FFmpegRunnerLifetime, FFmpegEndsWithTheApplication) {
+    for (const char* end : {"kill", "quit"}) {
+        SCOPED_TRACE(end);
+        QProcess child;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KEEPSAKE_END", end);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_also_run_disabled_tests", "--gtest_filter=FFmpegRunnerLifetime.DISABLED_ApplicationWithAConversion"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const std::string output = child.readAllStandardOutput().toStdString();
+        const auto at = output.find("ffmpeg ");
+        ASSERT_NE(at, std::string::npos) << output;
+        const pid_t ffmpeg = std::stoi(output.substr(at + 7));
+        const bool ended = endsWithin(ffmpeg, 10);
+        EXPECT_TRUE(ended) << "ffmpeg " << ffmpeg << " outlived the application";
+        if (!ended) ::kill(ffmpeg, SIGKILL);
+    }
 }

@@ -293,3 +293,30 @@ TEST(PhotoLibraryAccess, ChangesNeedAccess) {
         EXPECT_TRUE(library.assets().empty());
     }
 }
+
+// Run in many child processes by the test below: uses the shared library and ends at once,
+// while the library's queue may still be starting.
+TEST(PhotoLibraryShutdown, DISABLED_ShortLivedChild) {
+    EXPECT_EQ(PhotoLibrary::shared().authorizationStatus(), PhotoAuthorizationStatus::notDetermined);
+}
+
+TEST(PhotoLibraryShutdown, AShortProcessEndsCleanlyEveryTime) {
+    constexpr int kAtOnce = 16;
+    constexpr int kRounds = 16;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int i = 0; i < kAtOnce; ++i) {
+            auto& child = children.emplace_back(std::make_unique<QProcess>());
+            child->setProcessChannelMode(QProcess::MergedChannels);
+            child->start(QCoreApplication::applicationFilePath(),
+                         {"--gtest_also_run_disabled_tests", "--gtest_filter=PhotoLibraryShutdown.DISABLED_ShortLivedChild"});
+        }
+        for (auto& child : children) {
+            ASSERT_TRUE(child->waitForFinished(60000));
+            const std::string output = child->readAll().toStdString();
+            EXPECT_EQ(child->exitStatus(), QProcess::NormalExit) << output;
+            EXPECT_EQ(child->exitCode(), 0) << output;
+            EXPECT_EQ(output.find("QEventLoop"), std::string::npos) << output;
+        }
+    }
+}

@@ -1,0 +1,68 @@
+#include "platform/core/TemporaryFolder.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+
+#include <system_error>
+#include <vector>
+
+#include "platform/core/FileDescriptor.h"
+
+namespace core {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Held while sweeping and while a new folder is made and locked, so that no start removes
+// a folder another start has just made.
+constexpr const char* kSweepLock = ".lock";
+constexpr const char* kRunPrefix = "run-";
+
+FileDescriptor lockedFolder(const fs::path& folder) {
+    FileDescriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (descriptor && ::flock(descriptor.get(), LOCK_EX | LOCK_NB) != 0) descriptor.reset();
+    return descriptor;
+}
+
+void sweep(const fs::path& root) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(root, error)) {
+        const fs::path path = entry.path();
+        if (path.filename() == kSweepLock) continue;
+        if (entry.is_directory(error) && !entry.is_symlink(error)) {
+            // The lock is ours only when the run that held it is gone.
+            const FileDescriptor held = lockedFolder(path);
+            if (held) fs::remove_all(path, error);
+        } else {
+            fs::remove(path, error);
+        }
+    }
+}
+
+std::string describe(const char* what, int error) { return std::string(what) + ": " + ::strerror(error); }
+
+}  // namespace
+
+tl::expected<fs::path, std::string> TemporaryFolder::claim(const fs::path& root) {
+    const FileDescriptor sweepLock(::open((root / kSweepLock).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!sweepLock) return tl::unexpected(describe("cannot open its lock", errno));
+    while (::flock(sweepLock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return tl::unexpected(describe("cannot take its lock", errno));
+    }
+    sweep(root);
+
+    std::string pattern = (root / (std::string(kRunPrefix) + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return tl::unexpected(describe("cannot make a folder in it", errno));
+    FileDescriptor held = lockedFolder(pattern);
+    if (!held) return tl::unexpected(describe("cannot lock a folder in it", errno));
+    // Held until the process ends; the kernel lets the lock go however it ends.
+    static auto* heldFolders = new std::vector<FileDescriptor>();
+    heldFolders->push_back(std::move(held));
+    return fs::path(pattern);
+}
+
+}  // namespace core

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <tl/expected.hpp>
+
+#include <filesystem>
+#include <string>
+
+namespace core {
+
+// Each process works in a folder of its own inside the private temporary folder and holds
+// it locked while it lives, so that a later start can tell what dead runs left (a killed
+// download, a killed conversion) from the files of runs still going.
+class TemporaryFolder {
+public:
+    // Removes what dead runs left in `root` (each folder whose lock nobody holds, and loose
+    // files), then makes and locks a fresh folder for this process, kept until it exits.
+    // Returns the folder, or why it could not be made.
+    static tl::expected<std::filesystem::path, std::string> claim(const std::filesystem::path& root);
+};
+
+}  // namespace core
