@@ -79,6 +79,8 @@ void LoadingManager::addOverlay(ui::View& target) {
     auto overlay = std::make_shared<ui::View>(target.bounds());
     overlay->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     overlay->setAccessibilityIdentifier("loadingOverlay");
+    // Its card floats over the screen, so it draws at the elevated level.
+    overlay->setInterfaceLevel(ui::InterfaceLevel::elevated);
     overlay->setBackgroundColor(ui::Color::black().withAlphaComponent(0.5));
     overlay->setAlpha(0);
     // Topmost and opaque to touches, so nothing beneath reacts while it is shown.

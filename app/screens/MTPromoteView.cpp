@@ -157,6 +157,8 @@ void showPromoteView(const std::shared_ptr<ui::ViewController>& screen, std::fun
     overlay->setFrame({0, 0, screenBounds.width, screenBounds.height});
     // A window resized while it shows stays covered, its card in the middle.
     overlay->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    // Its card floats over the screen, so it draws at the elevated level.
+    overlay->setInterfaceLevel(ui::InterfaceLevel::elevated);
     overlay->setTransform(ui::AffineTransform::scale(MTPromoteView::kHiddenScale, MTPromoteView::kHiddenScale));
     overlay->setAlpha(0);
     screen->view()->addSubview(overlay);

@@ -202,6 +202,8 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     w->view().addSubview(shown);
 
     const bool covers = controller->modalPresentationStyle == ModalPresentationStyle::fullScreen;
+    // What stays above a visible screen draws at the elevated level, so it stands apart in dark.
+    if (!covers) shown->setInterfaceLevel(InterfaceLevel::elevated);
     if (covers) presenter->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
     transitionStarted();

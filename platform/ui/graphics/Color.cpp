@@ -3,6 +3,7 @@
 namespace ui {
 namespace {
 Appearance currentAppearance = Appearance::light;
+InterfaceLevel currentLevel = InterfaceLevel::base;
 
 QColor fromHex(unsigned hex, double alpha) {
     QColor c((hex >> 16) & 0xff, (hex >> 8) & 0xff, hex & 0xff);
@@ -15,15 +16,17 @@ Color::Color(double red, double green, double blue, double alpha) {
     light = QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue),
                              static_cast<float>(alpha));
     dark = light;
+    darkElevated = light;
 }
 
 Color Color::rgb(unsigned hex, double alpha) { return Color(fromHex(hex, alpha), fromHex(hex, alpha)); }
-Color Color::dynamic(Color l, Color d) { return Color(l.light, d.dark); }
+Color Color::dynamic(Color l, Color d) { return Color(l.light, d.dark, d.darkElevated); }
+Color Color::dynamic(Color l, Color d, Color e) { return Color(l.light, d.dark, e.darkElevated); }
 
 Color Color::clear() { return Color(0, 0, 0, 0); }
 Color Color::black() { return Color(0, 0, 0, 1); }
 Color Color::white() { return Color(1, 1, 1, 1); }
-Color Color::systemBackground() { return Color(fromHex(0xFFFFFF, 1), fromHex(0x000000, 1)); }
+Color Color::systemBackground() { return Color(fromHex(0xFFFFFF, 1), fromHex(0x000000, 1), fromHex(0x1C1C1E, 1)); }
 Color Color::label() { return Color(fromHex(0x000000, 1), fromHex(0xFFFFFF, 1)); }
 Color Color::secondaryLabel() { return Color(fromHex(0x3C3C43, 0.6), fromHex(0xEBEBF5, 0.6)); }
 Color Color::tertiaryLabel() { return Color(fromHex(0x3C3C43, 0.3), fromHex(0xEBEBF5, 0.3)); }
@@ -41,11 +44,15 @@ Color Color::withAlphaComponent(double alpha) const {
     Color c = *this;
     c.light.setAlphaF(static_cast<float>(alpha));
     c.dark.setAlphaF(static_cast<float>(alpha));
+    c.darkElevated.setAlphaF(static_cast<float>(alpha));
     return c;
 }
 
-QColor Color::resolved(Appearance a) const { return a == Appearance::dark ? dark : light; }
-QColor Color::resolved() const { return resolved(currentAppearance); }
+QColor Color::resolved(Appearance a, InterfaceLevel level) const {
+    if (a == Appearance::light) return light;
+    return level == InterfaceLevel::elevated ? darkElevated : dark;
+}
+QColor Color::resolved() const { return resolved(currentAppearance, currentLevel); }
 
 Color Color::interpolate(const Color& from, const Color& to, double t) {
     auto mix = [t](const QColor& a, const QColor& b) {
@@ -54,10 +61,12 @@ Color Color::interpolate(const Color& from, const Color& to, double t) {
                                 static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
                                 static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
     };
-    return Color(mix(from.light, to.light), mix(from.dark, to.dark));
+    return Color(mix(from.light, to.light), mix(from.dark, to.dark), mix(from.darkElevated, to.darkElevated));
 }
 
 Appearance Color::appearance() { return currentAppearance; }
 void Color::setAppearance(Appearance a) { currentAppearance = a; }
+InterfaceLevel Color::interfaceLevel() { return currentLevel; }
+void Color::setInterfaceLevel(InterfaceLevel level) { currentLevel = level; }
 
 }  // namespace ui

@@ -13,6 +13,8 @@ constexpr double kEdgeMargin = 8;
 
 ContextMenu::ContextMenu(std::vector<Item> items) : items_(std::move(items)), panel_(std::make_shared<View>()) {
     setAccessibilityIdentifier("contextMenu");
+    // A menu floats over the screen, so it draws at the elevated level.
+    setInterfaceLevel(InterfaceLevel::elevated);
     panel_->setBackgroundColor(Color::systemBackground());
     panel_->setCornerRadius(kCornerRadius);
     panel_->setShadowColor(Color::black());

@@ -10,8 +10,8 @@
 
 namespace ui {
 namespace {
-Color groupedBackground() { return Color::dynamic(Color::rgb(0xF2F2F7), Color::rgb(0x000000)); }
-Color groupedCellBackground() { return Color::dynamic(Color::rgb(0xFFFFFF), Color::rgb(0x1C1C1E)); }
+Color groupedBackground() { return Color::dynamic(Color::rgb(0xF2F2F7), Color::rgb(0x000000), Color::rgb(0x1C1C1E)); }
+Color groupedCellBackground() { return Color::dynamic(Color::rgb(0xFFFFFF), Color::rgb(0x1C1C1E), Color::rgb(0x2C2C2E)); }
 }  // namespace
 
 // The row whose trailing actions show: its cell slides towards the leading edge over the actions.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/ui/graphics/Color.h"
 #include "platform/ui/graphics/Image.h"
 #include "platform/ui/rendering/PaintGeometry.h"
 #include "platform/ui/view/Layer.h"
@@ -47,6 +48,19 @@ void blurAlpha(QImage& mask, double sigma) {
         for (int x = 0; x < w; ++x) pass(bits + x, h, stride);
     }
 }
+// Colours resolve at `level` while this lives, as they did before it once it goes.
+class LevelScope {
+public:
+    explicit LevelScope(std::optional<InterfaceLevel> level) : outer(Color::interfaceLevel()) {
+        if (level) Color::setInterfaceLevel(*level);
+    }
+    ~LevelScope() { Color::setInterfaceLevel(outer); }
+    LevelScope(const LevelScope&) = delete;
+    LevelScope& operator=(const LevelScope&) = delete;
+
+private:
+    InterfaceLevel outer;
+};
 }  // namespace
 
 QPainterPath Renderer::shape(Rect b, double radius, unsigned corners) {
@@ -79,6 +93,7 @@ void Renderer::render(View& root, QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    const LevelScope level(root.effectiveInterfaceLevel());
     paint(root, painter, core::Clock::now(), {});
 }
 
@@ -207,7 +222,8 @@ std::vector<QRect> Renderer::solidSubviews(const std::vector<std::shared_ptr<Vie
         const Rect b = sub.presentationBounds();
         const QTransform t = PaintGeometry::placement(sub, AnimatedValues{}) * painter.worldTransform();
         // One pixel further in, so that no rounding can leave a pixel that nobody paints.
-        const QRect solid = solidArea(sub.layer(), t, dpr, b, background->resolved());
+        const QColor color = background->resolved(Color::appearance(), sub.interfaceLevel().value_or(Color::interfaceLevel()));
+        const QRect solid = solidArea(sub.layer(), t, dpr, b, color);
         if (!solid.isEmpty()) areas[i] = solid.adjusted(1, 1, -1, -1);
     }
     return areas;
@@ -290,6 +306,7 @@ void Renderer::paintShadow(View& view, QPainter& painter, Rect b, const QRegion&
 
 void Renderer::paint(View& view, QPainter& painter, double now, const QRegion& occluded) {
     if (view.isHidden()) return;
+    const LevelScope level(view.interfaceLevel());
     const AnimatedValues values = PaintGeometry::animatedValues(view, now);
     if (values.opacity <= PaintGeometry::kInvisible) return;
     const QTransform placement = PaintGeometry::placement(view, values);

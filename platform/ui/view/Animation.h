@@ -31,7 +31,8 @@ void performWithoutAnimation(const std::function<void()>& changes);
 class Animator {
 public:
     enum class Property { center, bounds, alpha, transform, backgroundColor };
-    using Value = std::array<double, 8>;
+    // Room for a colour's three variants, four components each.
+    using Value = std::array<double, 12>;
 
     static Animator& shared();
 

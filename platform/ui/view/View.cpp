@@ -19,13 +19,20 @@ Value encode(Point p) { return {p.x, p.y}; }
 Value encode(Rect r) { return {r.x, r.y, r.width, r.height}; }
 Value encode(double d) { return {d}; }
 Value encode(const AffineTransform& t) { return {t.a, t.b, t.c, t.d, t.tx, t.ty}; }
+// Every variant, so that a colour animating across a switch of appearance or level keeps its own.
 Value encode(const std::optional<Color>& c) {
-    const QColor l = c ? c->resolved(Appearance::light) : QColor(0, 0, 0, 0);
-    const QColor d = c ? c->resolved(Appearance::dark) : QColor(0, 0, 0, 0);
-    return {l.redF(), l.greenF(), l.blueF(), l.alphaF(), d.redF(), d.greenF(), d.blueF(), d.alphaF()};
+    Value v{};
+    std::size_t i = 0;
+    for (auto [appearance, level] : {std::pair{Appearance::light, InterfaceLevel::base},
+                                     std::pair{Appearance::dark, InterfaceLevel::base},
+                                     std::pair{Appearance::dark, InterfaceLevel::elevated}}) {
+        const QColor q = c ? c->resolved(appearance, level) : QColor(0, 0, 0, 0);
+        for (double component : {q.redF(), q.greenF(), q.blueF(), q.alphaF()}) v[i++] = component;
+    }
+    return v;
 }
 Color decodeColor(const Value& v) {
-    return Color::dynamic(Color(v[0], v[1], v[2], v[3]), Color(v[4], v[5], v[6], v[7]));
+    return Color::dynamic(Color(v[0], v[1], v[2], v[3]), Color(v[4], v[5], v[6], v[7]), Color(v[8], v[9], v[10], v[11]));
 }
 
 std::weak_ptr<View> currentFirstResponder;
@@ -126,6 +133,19 @@ Color View::effectiveTintColor() const {
         if (v->tint_) return *v->tint_;
     }
     return Color::systemBlue();
+}
+
+void View::setInterfaceLevel(std::optional<InterfaceLevel> level) {
+    if (level == level_) return;
+    level_ = level;
+    invalidate(Invalidation::display);
+}
+
+InterfaceLevel View::effectiveInterfaceLevel() const {
+    for (const View* v = this; v != nullptr; v = v->superview_) {
+        if (v->level_) return *v->level_;
+    }
+    return InterfaceLevel::base;
 }
 
 Rect View::presentationBounds() const {

@@ -88,6 +88,11 @@ public:
     std::optional<Color> tintColor() const { return tint_; }
     void setTintColor(std::optional<Color> color);
     Color effectiveTintColor() const;
+    // The level this view and its subviews resolve their colours at: its own when set, else
+    // its superview's, else base.
+    std::optional<InterfaceLevel> interfaceLevel() const { return level_; }
+    void setInterfaceLevel(std::optional<InterfaceLevel> level);
+    InterfaceLevel effectiveInterfaceLevel() const;
 
     Layer& layer() { return *layer_; }
     const Layer& layer() const { return *layer_; }
@@ -229,6 +234,7 @@ private:
     bool hidden_ = false;
     std::optional<Color> backgroundColor_;
     std::optional<Color> tint_;
+    std::optional<InterfaceLevel> level_;
     bool userInteraction_ = true;
     std::string identifier_;
     int tag_ = 0;

@@ -28,6 +28,7 @@
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/Window.h"
+#include "platform/ui/host/AppearanceWatcher.h"
 #include "platform/ui/testing/Driver.h"
 #include "tests/support/TestFiles.h"
 
@@ -201,6 +202,38 @@ TEST(EmailHelper, SendHandsTheEditedMailOverAndAFailureKeepsTheSheet) {
     EXPECT_NE(message->find("Subject: Feedback"), std::string::npos);
     EXPECT_NE(message->find("To: support@example.org"), std::string::npos);
     EXPECT_EQ(decodedBody(*message).rfind("Saving fails\nevery time ✓" + deviceLines(), 0), 0u) << decodedBody(*message);
+}
+
+// The sheet in dark: its card stands apart from the black screen beneath, and a live switch
+// draws exactly what a sheet opened in dark draws (tint, caret and all).
+TEST(EmailHelper, TheSheetFollowsALiveSwitchToDarkAndStandsApartFromTheScreen) {
+    useStandIns(true);
+    services::Pasteboard::general().setString("");
+    auto openSheet = [](Screen& s) {
+        EmailHelper::shared().sendFeedback(s.screen, FeedbackKind::general);
+        s.driver.finishTransitions();
+        return s.sheet();
+    };
+    Screen switched;
+    ASSERT_NE(openSheet(switched), nullptr);
+    const QImage light = switched.driver.render();
+    ui::AppearanceWatcher::apply(ui::Appearance::dark);
+    const QImage afterSwitch = switched.driver.render();
+    Screen fresh;
+    auto sheet = openSheet(fresh);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(afterSwitch, fresh.driver.render());
+
+    const auto card = fresh.driver.find("mailComposeCard");
+    ASSERT_NE(card, nullptr);
+    const ui::Rect r = card->convertRect(card->bounds(), nullptr);
+    auto pixel = [](const QImage& image, double x, double y) { return image.pixelColor(int(x * 2), int(y * 2)); };
+    const double x = r.x + r.width / 2, y = r.maxY() - 20;
+    // Under the 30 % dim, the black screen beside the card stays black; the card is the elevated background.
+    EXPECT_EQ(pixel(afterSwitch, 2, y), QColor(Qt::black));
+    EXPECT_EQ(pixel(afterSwitch, x, y), QColor(0x1C, 0x1C, 0x1E));
+    EXPECT_EQ(pixel(light, x, y), QColor(Qt::white));
+    ui::AppearanceWatcher::apply(ui::Appearance::light);
 }
 
 TEST(EmailHelper, WithoutSendmailTheInstalledMailAppsDecide) {
