@@ -1,5 +1,10 @@
 #include "devserver/BackendRoutes.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+
 #include <chrono>
 #include <algorithm>
 #include <fstream>
@@ -75,24 +80,27 @@ void addBackendRoutes(httplib::Server& server, const std::filesystem::path& conf
         response.set_content(makeLookupReply(inputText, baseUrl).dump(), "application/json");
     });
 
-    // Any plain file of the fixtures folder, streamed, so benchmarks can serve large files of their own.
+    // Any plain file of the fixtures folder, streamed, so benchmarks can serve large files of their
+    // own. A symbolic link is refused, so nothing outside the folder can be reached through one.
     server.Get("/media/([^/]+)", [fixturesDirectory](const httplib::Request& request, httplib::Response& response) {
         const std::string name = request.matches[1].str();
         if (name.starts_with('.')) return refuse(response, 404, "No such media");
         const std::filesystem::path file = fixturesDirectory / name;
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(file, error)) return refuse(response, 404, "No such media");
-        const auto size = std::filesystem::file_size(file, error);
-        if (error) return refuse(response, 404, "No such media");
-        auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
-        if (!*in) return refuse(response, 404, "The media file cannot be read from " + fixturesDirectory.string());
-        response.set_content_provider(size, mediaType(name), [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            std::vector<char> piece(std::min<std::size_t>(length, 256 * 1024));
-            in->seekg(static_cast<std::streamoff>(offset));
-            in->read(piece.data(), static_cast<std::streamsize>(piece.size()));
-            const auto got = static_cast<std::size_t>(in->gcount());
-            return got > 0 && sink.write(piece.data(), got);
+        const int descriptor = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0) return refuse(response, 404, "No such media");
+        auto opened = std::shared_ptr<int>(new int(descriptor), [](int* fd) {
+            ::close(*fd);
+            delete fd;
         });
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return refuse(response, 404, "No such media");
+        response.set_content_provider(
+            static_cast<std::size_t>(status.st_size), mediaType(name),
+            [opened](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                std::vector<char> piece(std::min<std::size_t>(length, 256 * 1024));
+                const ssize_t got = ::pread(*opened, piece.data(), piece.size(), static_cast<off_t>(offset));
+                return got > 0 && sink.write(piece.data(), static_cast<std::size_t>(got));
+            });
     });
 }
 

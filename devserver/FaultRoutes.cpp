@@ -124,6 +124,14 @@ void chunked(const httplib::Request& request, httplib::Response& response) {
     });
 }
 
+// A body without a length and without an end, until the client gives up.
+void endless(const httplib::Request& request, httplib::Response& response) {
+    const std::string type = request.has_param("type") ? request.get_param_value("type") : kOctetStream;
+    response.set_chunked_content_provider(type, [](std::size_t offset, httplib::DataSink& sink) {
+        return writePattern(sink, offset, kPiece);
+    });
+}
+
 void drop(const httplib::Request& request, httplib::Response& response) {
     const auto bytes = number(request, "bytes", kMaxBytes);
     if (!bytes || *bytes < 2) return badRequest(response, "bytes must be a number of at least 2");
@@ -188,6 +196,7 @@ void addFaultRoutes(httplib::Server& server) {
     onEveryMethod(server, "/fault/html", html);
     onEveryMethod(server, "/fault/echo", echo);
     onEveryMethod(server, "/fault/chunked", chunked);
+    onEveryMethod(server, "/fault/endless", endless);
     onEveryMethod(server, "/fault/drop", drop);
     onEveryMethod(server, "/fault/slow", slow);
     onEveryMethod(server, "/fault/redirect", redirect);

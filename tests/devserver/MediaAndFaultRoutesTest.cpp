@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -58,6 +62,49 @@ TEST(MediaRoute, ServesEveryFixtureWholeWithItsLengthAndType) {
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->status, 404) << other;
     }
+}
+
+TEST(MediaRoute, ServesNothingThroughASymbolicLink) {
+    LocalBackend backend;
+    const auto secret = std::filesystem::path(::getenv("KEEPSAKE_HOME")) / "secret.txt";
+    std::ofstream(secret) << "not for the network";
+    // The fixtures folder is shared by the build's test processes: names of this process alone.
+    const std::string tag = std::to_string(::getpid());
+    const auto outside = backend.fixturesDirectory() / ("outside-" + tag + ".jpeg");
+    const auto inside = backend.fixturesDirectory() / ("inside-" + tag + ".jpeg");
+    std::filesystem::create_symlink(secret, outside);
+    std::filesystem::create_symlink(backend.fixturesDirectory() / "photo.jpeg", inside);
+    httplib::Client client(backend.baseUrl());
+    for (const auto& link : {outside, inside}) {
+        const auto reply = client.Get("/media/" + link.filename().string());
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 404) << link;
+        EXPECT_EQ(reply->body.find("not for the network"), std::string::npos);
+    }
+    std::filesystem::remove(outside);
+    std::filesystem::remove(inside);
+}
+
+TEST(FaultRoutes, EndlessBodyGoesOnUntilTheClientStops) {
+    LocalBackend backend;
+    httplib::Client client(backend.baseUrl());
+    std::string received;
+    httplib::Headers headers;
+    const auto reply = client.Get(
+        "/fault/endless?type=application/json",
+        [&](const httplib::Response& response) {
+            headers = response.headers;
+            return true;
+        },
+        [&](const char* data, std::size_t length) {
+            received.append(data, length);
+            return received.size() < (std::size_t{64} << 20);
+        });
+    EXPECT_EQ(reply.error(), httplib::Error::Canceled);
+    EXPECT_GE(received.size(), std::size_t{64} << 20);
+    EXPECT_EQ(headers.count("Content-Length"), 0u);
+    EXPECT_EQ(headers.find("Content-Type")->second, "application/json");
+    EXPECT_TRUE(isPattern(received.substr(0, 1 << 20)));
 }
 
 TEST(FaultRoutes, StatusRouteSendsOnlyWhatWasAskedFor) {
