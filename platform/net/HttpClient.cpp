@@ -8,14 +8,30 @@
 #include <QUrl>
 #include <algorithm>
 #include <cassert>
+#include <memory>
+#include <string>
 
 #include "platform/core/MainQueue.h"
+#include "platform/core/Settings.h"
 
 namespace net {
 
 namespace {
 
 constexpr int kTransferTimeoutMilliseconds = 60'000;
+// Qt holds at most this much of a body in memory before we take it; the rest waits in the socket.
+constexpr qint64 kReadBufferSize = 64 * 1024;
+constexpr qint64 kDefaultMaximumBodyBytes = 16 << 20;
+
+// The longest reply body taken (the setting "maxJsonReplyBytes"); a longer one fails the call
+// as a read that failed, and the part received is dropped.
+qint64 maximumBodyBytes() {
+    static const qint64 limit = [] {
+        const auto& value = core::Settings::shared().value("maxJsonReplyBytes");
+        return value.is_number_unsigned() ? value.get<qint64>() : kDefaultMaximumBodyBytes;
+    }();
+    return limit;
+}
 
 // Made on first use; owned by the application so that its transfer thread ends with it.
 QNetworkAccessManager& manager() {
@@ -99,17 +115,36 @@ std::optional<std::string> mediaTypeOf(const QByteArray& contentType) {
     return type.toStdString();
 }
 
-HttpReply replyFrom(QNetworkReply& reply) {
+// The body as it arrives, cut off (and the transfer with it) once it is longer than allowed.
+struct BodyReader {
+    QByteArray body;
+    bool tooLong = false;
+
+    void take(QNetworkReply& reply) {
+        // A time-out aborts the reply, which closes it; reading it then would make Qt warn.
+        if (tooLong || !reply.isOpen()) return;
+        body += reply.readAll();
+        if (body.size() <= maximumBodyBytes()) return;
+        tooLong = true;
+        body = QByteArray();
+        reply.abort();
+    }
+};
+
+HttpReply replyFrom(QNetworkReply& reply, const BodyReader& reader) {
     HttpReply result;
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) result.statusCode = status.toInt();
     if (reply.hasRawHeader("Content-Type")) result.mediaType = mediaTypeOf(reply.rawHeader("Content-Type"));
-    // A time-out aborts the reply, which closes it; reading it then would make Qt warn.
-    const QByteArray body = reply.isOpen() ? reply.readAll() : QByteArray();
-    if (!body.isEmpty()) result.body = body.toStdString();
+    if (!reader.body.isEmpty()) result.body = reader.body.toStdString();
 
-    const bool transferFailed = reply.error() != QNetworkReply::NoError && !isStatusError(reply.error());
-    if (transferFailed) result.transportError = reply.errorString().toStdString();
+    const bool transferFailed =
+        reader.tooLong || (reply.error() != QNetworkReply::NoError && !isStatusError(reply.error()));
+    if (reader.tooLong) {
+        result.transportError = "the reply is longer than " + std::to_string(maximumBodyBytes()) + " bytes";
+    } else if (transferFailed) {
+        result.transportError = reply.errorString().toStdString();
+    }
 
     const bool statusOk = result.statusCode && *result.statusCode >= 200 && *result.statusCode <= 299;
     const bool typeOk = !result.body || result.mediaType == "application/json";
@@ -141,17 +176,24 @@ void HttpClient::send(HttpRequest request, std::function<void(HttpReply)> comple
     for (const auto& [name, value] : request.headers) {
         networkRequest.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
     }
-    // Always the network, and nothing kept between calls: no cache, no cookies.
-    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Nothing kept between calls: no cache (the manager has none, so no cache headers are
+    // needed to bypass one) and no cookies.
     networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // The body limit above bounds what a compressed reply may grow to; Qt's own ratio check
+    // instead stalls a well-compressed reply without a word, so it is off.
+    networkRequest.setDecompressedSafetyCheckThreshold(-1);
     networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 
     QNetworkReply* reply = request.method == "GET"
                                ? manager().get(networkRequest)
                                : manager().post(networkRequest, QByteArray::fromStdString(request.body.value_or("")));
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completion = std::move(completion)]() mutable {
-        HttpReply result = replyFrom(*reply);
+    reply->setReadBufferSize(kReadBufferSize);
+    auto reader = std::make_shared<BodyReader>();
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, reader] { reader->take(*reply); });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, reader, completion = std::move(completion)]() mutable {
+        reader->take(*reply);
+        HttpReply result = replyFrom(*reply, *reader);
         reply->deleteLater();
         core::MainQueue::async([completion = std::move(completion), result = std::move(result)]() mutable {
             completion(std::move(result));

@@ -28,7 +28,8 @@ struct HttpReply {
 };
 
 // JSON calls over HTTP(S) with the session defaults: 60 s idle time-out, redirects followed
-// unless less safe, TLS verified against the system store, no cache and no retries.
+// unless less safe, TLS verified against the system store, no cache and no retries. A body
+// longer than the setting "maxJsonReplyBytes" (16 MB) ends the transfer without a body.
 // Main thread only; the completion runs later on the main queue, exactly once.
 class HttpClient {
 public:

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "platform/core/Paths.h"
+#include "platform/core/Settings.h"
 #include "platform/core/SerialQueue.h"
 
 namespace net {
@@ -84,6 +85,11 @@ UrlResponse responseOf(const QNetworkReply& reply) {
     if (!type.isEmpty()) response.mimeType = type.split(';').front().trimmed().toLower().toStdString();
     response.expectedContentLength = expectedLength(reply);
     return response;
+}
+
+UrlError tooLong(std::int64_t limit) {
+    return {UrlError::Code::dataLengthExceedsMaximum,
+            "The resource is longer than the " + std::to_string(limit) + " bytes allowed."};
 }
 
 UrlError cannotWrite(int error) {
@@ -220,15 +226,25 @@ struct UrlSession::State {
         transfer->task = task;
         transfer->completion = std::move(completion);
         QNetworkReply* reply = get(*url);
-        QObject::connect(reply, &QNetworkReply::readyRead, queue->context(),
-                         [reply, transfer] { transfer->data += reply->readAll(); });
-        QObject::connect(reply, &QNetworkReply::finished, queue->context(), [reply, transfer] {
+        const std::int64_t limit = configuration.maximumDataTaskBytes;
+        const auto take = [reply, transfer, limit] {
             // A time-out aborts the reply, which closes it; reading it then would make Qt warn.
-            if (reply->isOpen()) transfer->data += reply->readAll();
+            if (transfer->writeError || !reply->isOpen()) return;
+            transfer->data += reply->readAll();
+            if (transfer->data.size() <= limit) return;
+            transfer->writeError = tooLong(limit);
+            transfer->data = QByteArray();
+            reply->abort();
+        };
+        QObject::connect(reply, &QNetworkReply::readyRead, queue->context(), take);
+        QObject::connect(reply, &QNetworkReply::finished, queue->context(), [reply, transfer, take] {
+            take();
             const auto response = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
                                       ? std::optional(responseOf(*reply))
                                       : std::nullopt;
-            if (auto error = transportError(*reply)) {
+            if (transfer->writeError) {
+                transfer->completion(std::nullopt, response, transfer->writeError);
+            } else if (auto error = transportError(*reply)) {
                 transfer->completion(std::nullopt, response, error);
             } else {
                 transfer->completion(transfer->data.toStdString(), response, std::nullopt);
@@ -251,6 +267,13 @@ UrlSession::~UrlSession() {
         state->manager = nullptr;
     });
     state->queue.reset();
+}
+
+UrlSessionConfiguration UrlSessionConfiguration::defaultSessionConfiguration() {
+    UrlSessionConfiguration configuration;
+    const auto& limit = core::Settings::shared().value("maxDataTaskBytes");
+    if (limit.is_number_unsigned()) configuration.maximumDataTaskBytes = limit.get<std::int64_t>();
+    return configuration;
 }
 
 UrlSession& UrlSession::shared() {

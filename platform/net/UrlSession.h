@@ -28,6 +28,7 @@ struct UrlError {
         secureConnectionFailed,
         httpTooManyRedirects,
         cannotWriteToFile,
+        dataLengthExceedsMaximum,
         unknown
     };
     Code code = Code::unknown;
@@ -77,7 +78,10 @@ public:
 struct UrlSessionConfiguration {
     // Idle time-out: a transfer that receives nothing for this long fails.
     double timeoutIntervalForRequest = 60;
-    static UrlSessionConfiguration defaultSessionConfiguration() { return {}; }
+    // A data task whose body grows longer than this fails, and what arrived is dropped.
+    std::int64_t maximumDataTaskBytes = std::int64_t{32} << 20;
+    // The defaults, with the data task limit from the setting "maxDataTaskBytes".
+    static UrlSessionConfiguration defaultSessionConfiguration();
 };
 
 // HTTP(S) transfers on a serial queue of the session's own, which is also its delegate
@@ -96,8 +100,9 @@ public:
     static UrlSession& shared();
 
     std::shared_ptr<UrlSessionTask> downloadTask(const core::Url& url);
-    // The body is gathered in memory: for small fetches. `completion` runs once on the
-    // session's queue with the data (also for HTTP error statuses) and response, or the error.
+    // The body is gathered in memory, up to the configuration's maximumDataTaskBytes: for small
+    // fetches. `completion` runs once on the session's queue with the data (also for HTTP error
+    // statuses) and response, or the error.
     using DataCompletion =
         std::function<void(std::optional<std::string> data, std::optional<UrlResponse> response,
                            std::optional<UrlError> error)>;

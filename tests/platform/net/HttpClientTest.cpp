@@ -152,6 +152,45 @@ TEST(HttpClient, SendsHeadersQueryAndBodyAsGiven) {
     }
 }
 
+// Qt adds the transfer's own headers; nothing else is sent, nothing about a cache above all.
+TEST(HttpClient, SendsNoHeaderItWasNotAskedFor) {
+    testsupport::LocalBackend backend;
+    const std::vector<std::string> transport = {"Accept-Encoding", "Accept-Language", "Connection", "Host",
+                                                "User-Agent"};
+    for (const bool post : {false, true}) {
+        SCOPED_TRACE(post ? "POST" : "GET");
+        const auto reply = send(post ? request("POST", backend.url("/fault/echo"), kJsonHeaders, {}, "{}")
+                                     : get(backend.url("/fault/echo")));
+        ASSERT_TRUE(reply.accepted);
+        std::vector<std::string> names;
+        const auto echo = nlohmann::json::parse(*reply.body);
+        for (const auto& [name, value] : echo["headers"].items()) names.push_back(name);
+        std::vector<std::string> expected = transport;
+        expected.insert(expected.end(), {"Accept", "Content-Type"});
+        if (post) expected.push_back("Content-Length");
+        std::sort(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+    }
+}
+
+// A body that never ends is cut off at the limit: the call fails as a failed read, keeping
+// the status and nothing of the body.
+TEST(HttpClient, AReplyLongerThanTheLimitFailsWithoutItsBody) {
+    testsupport::LocalBackend backend;
+    for (const char* route : {"/fault/bytes?bytes=17000000", "/fault/endless?type=application/json"}) {
+        SCOPED_TRACE(route);
+        const auto reply = send(get(backend.url(route)));
+        EXPECT_FALSE(reply.accepted);
+        EXPECT_EQ(reply.statusCode, 200);
+        EXPECT_FALSE(reply.body.has_value());
+        EXPECT_EQ(reply.transportError, "the reply is longer than 16777216 bytes");
+    }
+    const auto within = send(get(backend.url("/fault/bytes?bytes=16777216")));
+    ASSERT_TRUE(within.body.has_value());
+    EXPECT_EQ(within.body->size(), 16777216u);
+}
+
 TEST(HttpClient, EndsWithoutResponseWhenNoneArrives) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));

@@ -205,6 +205,39 @@ TEST(UrlSessionData, DeliversBodyAndResponseOnTheSessionQueue) {
     }
 }
 
+TEST(UrlSessionData, ABodyLongerThanTheLimitFailsAndIsDropped) {
+    testsupport::LocalBackend backend;
+    net::UrlSessionConfiguration configuration;
+    configuration.maximumDataTaskBytes = 1 << 20;
+    UrlSession session(configuration, nullptr);
+    for (const char* route : {"/fault/endless?type=image/jpeg", "/fault/bytes?bytes=1048577"}) {
+        SCOPED_TRACE(route);
+        std::mutex mutex;
+        bool done = false;
+        std::optional<std::string> data;
+        std::optional<net::UrlError> error;
+        session
+            .dataTask(*core::Url::parse(backend.url(route)),
+                      [&](auto body, auto, auto failure) {
+                          std::lock_guard lock(mutex);
+                          data = std::move(body);
+                          error = std::move(failure);
+                          done = true;
+                      })
+            ->resume();
+        ASSERT_TRUE(core::testing::RunLoop::current().waitUntil([&] {
+            std::lock_guard lock(mutex);
+            return done;
+        }));
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(data.has_value());
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, net::UrlError::Code::dataLengthExceedsMaximum);
+        EXPECT_EQ(error->localizedDescription, "The resource is longer than the 1048576 bytes allowed.");
+    }
+    EXPECT_EQ(net::UrlSessionConfiguration::defaultSessionConfiguration().maximumDataTaskBytes, 33554432);
+}
+
 // The console is part of the behaviour: a transfer that times out says so in its error, and
 // Qt prints nothing about the aborted reply.
 TEST(UrlSessionData, ATimeOutFailsWithoutQtWarnings) {
