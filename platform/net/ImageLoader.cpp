@@ -2,9 +2,11 @@
 
 #include <QCryptographicHash>
 #include <QByteArray>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <vector>
 
 #include "platform/core/MainQueue.h"
 #include "platform/core/Paths.h"
@@ -42,6 +44,32 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     if (error) std::filesystem::remove(temporary, error);
 }
 
+// Removes the oldest files (by their last write) until the folder holds at most `limit` bytes.
+void trimFolder(const std::filesystem::path& folder, std::uintmax_t limit) {
+    struct Entry {
+        std::filesystem::file_time_type written;
+        std::uintmax_t size;
+        std::filesystem::path path;
+    };
+    std::vector<Entry> entries;
+    std::uintmax_t total = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        // Files being written start with a dot; their rename is still to come.
+        if (entry.path().filename().string().starts_with('.') || !entry.is_regular_file(error)) continue;
+        const auto size = entry.file_size(error);
+        if (error) continue;
+        entries.push_back({entry.last_write_time(error), size, entry.path()});
+        total += size;
+    }
+    if (total <= limit) return;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.written < b.written; });
+    for (const auto& entry : entries) {
+        if (total <= limit) break;
+        if (std::filesystem::remove(entry.path, error)) total -= entry.size;
+    }
+}
+
 bool isSuccess(const std::optional<UrlResponse>& response) {
     // Non-HTTP responses (file URLs) have no status.
     if (!response || !response->statusCode) return true;
@@ -50,9 +78,10 @@ bool isSuccess(const std::optional<UrlResponse>& response) {
 
 }  // namespace
 
-ImageLoader::ImageLoader(std::filesystem::path cacheDirectory, std::size_t memoryLimit)
+ImageLoader::ImageLoader(std::filesystem::path cacheDirectory, std::size_t memoryLimit, std::uintmax_t diskLimit)
     : directory(std::move(cacheDirectory)),
       memoryLimit(memoryLimit),
+      diskLimit(diskLimit),
       disk(std::make_unique<core::SerialQueue>("keepsake.imageloader.disk")) {}
 
 ImageLoader::~ImageLoader() = default;
@@ -126,7 +155,12 @@ void ImageLoader::arrived(Target target, std::uint64_t generation, const std::st
         }
         return;
     }
-    if (!fromDisk) disk->async([path = diskPath(url), bytes] { writeFile(path, bytes); });
+    if (!fromDisk) {
+        disk->async([path = diskPath(url), bytes, limit = diskLimit] {
+            writeFile(path, bytes);
+            trimFolder(path.parent_path(), limit);
+        });
+    }
     remember(url, std::move(bytes));
 }
 

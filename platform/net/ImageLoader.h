@@ -30,13 +30,18 @@ public:
     using Delivery = std::function<bool(const std::string& bytes)>;
     using Target = const void*;
 
-    // Keeps its files in `cacheDirectory` and up to `memoryLimit` bytes of bodies in memory.
-    ImageLoader(std::filesystem::path cacheDirectory, std::size_t memoryLimit);
+    static constexpr std::uintmax_t kDefaultDiskLimit = std::uintmax_t{100} << 20;
+
+    // Keeps up to `memoryLimit` bytes of bodies in memory and up to `diskLimit` bytes of files
+    // in `cacheDirectory`, the oldest files going first.
+    ImageLoader(std::filesystem::path cacheDirectory, std::size_t memoryLimit,
+                std::uintmax_t diskLimit = kDefaultDiskLimit);
     ~ImageLoader();
     ImageLoader(const ImageLoader&) = delete;
     ImageLoader& operator=(const ImageLoader&) = delete;
 
-    // Made on first use over core::Paths::cacheDirectory()/images with a 32 MB memory cache.
+    // Made on first use over core::Paths::cacheDirectory()/images with a 32 MB memory cache and
+    // a 100 MB disk cache.
     static ImageLoader& shared();
 
     // Starts loading the URL for the target, replacing the target's earlier load. A body in
@@ -67,6 +72,7 @@ private:
 
     std::filesystem::path directory;
     std::size_t memoryLimit;
+    std::uintmax_t diskLimit;
     std::size_t memoryUsed = 0;
     std::list<std::pair<std::string, std::string>> recent;  // most recently used first
     std::unordered_map<std::string, std::list<std::pair<std::string, std::string>>::iterator> byUrl;

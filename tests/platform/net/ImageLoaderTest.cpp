@@ -107,3 +107,34 @@ TEST(ImageLoader, BytesTheDeliveryRefusesAreNotKept) {
     EXPECT_FALSE(loader.cachedBytes(page.text()).has_value());
     EXPECT_FALSE(std::filesystem::exists(loader.diskPath(page.text())));
 }
+
+TEST(ImageLoader, TheDiskCacheKeepsToItsLimitOldestOut) {
+    testsupport::LocalBackend backend;
+    const auto directory = core::Paths::cacheDirectory() / "limited";
+    std::vector<core::Url> urls;
+    for (const char* name : {"photo-thumb.jpeg", "video-thumb.jpeg", "video-convert-thumb.jpeg"})
+        urls.push_back(*core::Url::parse(backend.url(std::string("/media/") + name)));
+    // Sizes first, from a loader without a limit worth the name.
+    std::vector<std::uintmax_t> sizes;
+    {
+        Deliveries deliveries;
+        net::ImageLoader sizing(core::Paths::cacheDirectory() / "sizing", 1 << 20);
+        for (std::size_t i = 0; i < urls.size(); ++i) {
+            sizing.load(&urls[i], urls[i], deliveries.into(static_cast<int>(i)));
+            ASSERT_TRUE(waitFor([&] { return deliveries.has(static_cast<int>(i)); }));
+            sizes.push_back(deliveries.byTarget[static_cast<int>(i)].front().size());
+        }
+    }
+    // Room for the first two; the third pushes the oldest out.
+    net::ImageLoader loader(directory, 1 << 20, sizes[0] + sizes[1]);
+    Deliveries deliveries;
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        loader.load(&urls[i], urls[i], deliveries.into(static_cast<int>(i)));
+        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(loader.diskPath(urls[i].text())); }));
+    }
+    EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(loader.diskPath(urls[0].text())); }));
+    EXPECT_TRUE(std::filesystem::exists(loader.diskPath(urls[2].text())));
+    std::uintmax_t total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) total += entry.file_size();
+    EXPECT_LE(total, sizes[0] + sizes[1]);
+}
