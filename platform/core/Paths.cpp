@@ -42,9 +42,17 @@ fs::path xdgDirectory(const char* variable, const fs::path& fallbackUnderHome) {
     return Paths::home() / fallbackUnderHome;
 }
 
-fs::path ensured(const fs::path& directory) {
+// The application's own folders hold the user's links, history and identifiers: made for the
+// owner alone whatever the umask, and an older, wider one of this user's is narrowed.
+fs::path ensuredPrivate(const fs::path& directory) {
     std::error_code ignored;  // a folder that cannot be made fails later, where it is used
-    fs::create_directories(directory, ignored);
+    fs::create_directories(directory.parent_path(), ignored);
+    if (::mkdir(directory.c_str(), 0700) == 0 || errno != EEXIST) return directory;
+    struct stat status {};
+    if (::lstat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+        (status.st_mode & 077) != 0) {
+        ::chmod(directory.c_str(), status.st_mode & 0700);
+    }
     return directory;
 }
 
@@ -107,9 +115,9 @@ fs::path Paths::configHome() { return xdgDirectory("XDG_CONFIG_HOME", ".config")
 fs::path Paths::dataHome() { return xdgDirectory("XDG_DATA_HOME", ".local/share"); }
 fs::path Paths::cacheHome() { return xdgDirectory("XDG_CACHE_HOME", ".cache"); }
 
-fs::path Paths::configDirectory() { return ensured(configHome() / kApplicationFolder); }
-fs::path Paths::dataDirectory() { return ensured(dataHome() / kApplicationFolder); }
-fs::path Paths::cacheDirectory() { return ensured(cacheHome() / kApplicationFolder); }
+fs::path Paths::configDirectory() { return ensuredPrivate(configHome() / kApplicationFolder); }
+fs::path Paths::dataDirectory() { return ensuredPrivate(dataHome() / kApplicationFolder); }
+fs::path Paths::cacheDirectory() { return ensuredPrivate(cacheHome() / kApplicationFolder); }
 
 fs::path Paths::picturesDirectory() {
     if (auto pictures = picturesFromUserDirs(configHome() / "user-dirs.dirs")) return *pictures;

@@ -13,7 +13,7 @@ public:
     static std::filesystem::path configHome();
     static std::filesystem::path dataHome();
     static std::filesystem::path cacheHome();
-    // The application's own folders under them ("keepsake"); created on demand.
+    // The application's own folders under them ("keepsake"); created on demand, mode 0700.
     static std::filesystem::path configDirectory();
     static std::filesystem::path dataDirectory();
     static std::filesystem::path cacheDirectory();
