@@ -8,6 +8,7 @@
 #include "app/screens/LoadingManager.h"
 #include "app/screens/PostDetailVC.h"
 #include "platform/core/Console.h"
+#include "platform/core/Text.h"
 #include "platform/core/Uuid.h"
 #include "platform/ui/controllers/AlertController.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -24,7 +25,7 @@ void handleHomeResponse(const std::shared_ptr<ui::ViewController>& screen, Netwo
     if (result->postResponse && result->postResponse->allMedia && !result->postResponse->allMedia->empty()) {
         medias = &*result->postResponse->allMedia;
     }
-    core::Console::print(medias ? medias->front().url.value_or("") : "");
+    core::Console::print(core::text::escapingControlCharacters(medias ? medias->front().url.value_or("") : ""));
     if (!medias) {
         showNoResultAlert(screen, result->errorText, result->advancedError, link);
         return;

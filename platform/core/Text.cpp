@@ -71,6 +71,24 @@ std::vector<std::string> characters(std::string_view text) {
     return result;
 }
 
+std::string escapingControlCharacters(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out.push_back(c);
+            continue;
+        }
+        out.append("\\u{");
+        if (byte >= 0x10) out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 0x0F]);
+        out.push_back('}');
+    }
+    return out;
+}
+
 bool isValidUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();

@@ -17,5 +17,8 @@ std::string canonicalForm(std::string_view text);
 std::vector<std::string> characters(std::string_view text);
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
+// The text with every control character (U+0000 to U+001F, U+007F) written as \u{X}, so that
+// a text from outside cannot start a console line of its own or drive the terminal.
+std::string escapingControlCharacters(std::string_view text);
 
 }  // namespace core::text

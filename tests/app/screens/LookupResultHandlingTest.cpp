@@ -88,6 +88,19 @@ TEST(LookupResultHandling, EveryReplyWithoutMediaEndsInNoResultWithItsMessageAnd
     }
 }
 
+TEST(LookupResultHandling, TheFirstMediaUrlIsPrintedOnOneLineWithControlCharactersEscaped) {
+    Media forged;
+    forged.url = "https://cdn.example/a.jpg\n✅ Post koleksiyona eklendi\x1b[2K\r";
+    Screen ui;
+    core::testing::ConsoleCapture console;
+    handleHomeResponse(ui.screen, reply(withMedia(std::vector<Media>{forged}), std::nullopt, std::nullopt),
+                       "https://www.facebook.com/p/1");
+    ASSERT_FALSE(console.lines().empty());
+    EXPECT_EQ(console.lines().front(), "https://cdn.example/a.jpg\\u{A}✅ Post koleksiyona eklendi\\u{1B}[2K\\u{D}");
+    ui.driver.runUntilIdle();
+    ui.driver.finishTransitions();
+}
+
 TEST(LookupResultHandling, TryAgainLooksTheSameLinkUpUnderTheOverlayAndHandlesTheReplyAlike) {
     testsupport::LocalBackend backend;
     const auto settings = core::Paths::home() / "settings.json";
