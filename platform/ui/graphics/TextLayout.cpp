@@ -221,12 +221,15 @@ double TextLayout::advance(const QString& text, const Font& font) {
 }
 
 void TextLayout::drawLine(QPainter& painter, QPointF baseline, const QString& text, const Font& font) {
-    for (const TextRun& run : runs(text)) {
+    const auto parts = runs(text);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const TextRun& run = parts[i];
         const QFont face = run.emoji ? font.emojiQFont() : font.qfont();
         const QString part = text.mid(run.start, run.length);
         painter.setFont(face);
         painter.drawText(baseline, part);
-        baseline.rx() += QFontMetricsF(face).horizontalAdvance(part);
+        // Measured only when a run follows: most lines are one run, drawn on every frame.
+        if (i + 1 < parts.size()) baseline.rx() += QFontMetricsF(face).horizontalAdvance(part);
     }
 }
 
