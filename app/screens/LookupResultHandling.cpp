@@ -42,10 +42,16 @@ void showNoResultAlert(const std::shared_ptr<ui::ViewController>& screen, const 
                        std::optional<bool> retryAllowed, const std::string& link) {
     auto alert = ui::AlertController::make("No Result", message, ui::AlertController::Style::alert);
     if (retryAllowed.value_or(true)) {
+        // The screen owns the alert it presents, so the actions hold it weakly.
+        const std::weak_ptr<ui::ViewController> weak = screen;
         alert->addAction(ui::AlertAction::make("Try Again", ui::AlertAction::Style::normal,
-                                               [screen, link](ui::AlertAction&) { retryPostLookup(screen, link); }));
+                                               [weak, link](ui::AlertAction&) {
+                                                   if (auto owner = weak.lock()) retryPostLookup(owner, link);
+                                               }));
         alert->addAction(ui::AlertAction::make("Send Mail", ui::AlertAction::Style::normal,
-                                               [screen, link](ui::AlertAction&) { mailLookupFeedback(screen, link); }));
+                                               [weak, link](ui::AlertAction&) {
+                                                   if (auto owner = weak.lock()) mailLookupFeedback(owner, link);
+                                               }));
     }
     alert->addAction(ui::AlertAction::make("OK", ui::AlertAction::Style::normal));
     screen->presentViewController(alert, true);

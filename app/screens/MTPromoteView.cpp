@@ -123,7 +123,7 @@ void MTPromoteView::close(std::function<void()> followUp) {
         // Keeps the overlay alive until it has left the screen and its follow-up has run.
         [self = std::static_pointer_cast<MTPromoteView>(shared_from_this()), followUp = std::move(followUp)](bool) {
             self->removeFromSuperview();
-            if (auto* navigation = navigationOf(self->currentVC)) {
+            if (auto* navigation = navigationOf(self->currentVC.lock())) {
                 navigation->interactivePopGestureRecognizer().setEnabled(true);
             }
             if (followUp) followUp();

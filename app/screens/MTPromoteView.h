@@ -24,8 +24,8 @@ public:
     static std::string dontShowKey(const std::string& dontShowID) { return "ds-" + dontShowID; }
 
     // Makes the overlay for `currentVC`: loads the interface file and fills it from the
-    // configuration's `moveApp`. The overlay keeps `currentVC` and `cancelAction` until it is
-    // removed and freed.
+    // configuration's `moveApp`. The overlay keeps `cancelAction` until it is removed and freed;
+    // `currentVC`, whose view owns the overlay, it holds weakly.
     static std::shared_ptr<MTPromoteView> create(std::shared_ptr<ui::ViewController> currentVC,
                                                  std::function<void()> cancelAction);
     // An empty view, for the class registry, which makes its classes without arguments; the
@@ -42,7 +42,7 @@ public:
     std::weak_ptr<ui::Button> btnPrimary;
     std::weak_ptr<ui::Button> btnSecondary;
     std::weak_ptr<ui::Button> btnClose;
-    std::shared_ptr<ui::ViewController> currentVC;
+    std::weak_ptr<ui::ViewController> currentVC;
     std::function<void()> cancelAction;
 
     // Shrinks and fades the content out (0.1 s), removes the overlay, gives the navigation
