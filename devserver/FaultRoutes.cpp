@@ -4,9 +4,12 @@
 #include <charconv>
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <zlib.h>
 
 namespace devserver {
 
@@ -179,6 +182,61 @@ void bytes(const httplib::Request& request, httplib::Response& response) {
     });
 }
 
+// Compresses the pattern into gzip as it is sent, one piece at a time.
+class GzipPattern {
+public:
+    explicit GzipPattern(std::uint64_t total) : total(total) {
+        // 15 + 16: zlib's largest window, with the gzip wrapper.
+        ready = deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~GzipPattern() { deflateEnd(&stream); }
+    GzipPattern(const GzipPattern&) = delete;
+    GzipPattern& operator=(const GzipPattern&) = delete;
+
+    // Sends the next compressed piece; false to drop the connection.
+    bool next(httplib::DataSink& sink) {
+        if (!ready) return false;
+        if (ended) {
+            sink.done();
+            return true;
+        }
+        std::vector<char> plain(std::min<std::uint64_t>(kPiece, total - sent));
+        for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>((sent + i) % kPeriod);
+        sent += plain.size();
+        stream.next_in = reinterpret_cast<Bytef*>(plain.data());
+        stream.avail_in = static_cast<uInt>(plain.size());
+        const int flush = sent == total ? Z_FINISH : Z_NO_FLUSH;
+        std::vector<char> packed(kPiece);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+            stream.avail_out = static_cast<uInt>(packed.size());
+            const int result = deflate(&stream, flush);
+            if (result == Z_STREAM_ERROR) return false;
+            ended = result == Z_STREAM_END;
+            const std::size_t made = packed.size() - stream.avail_out;
+            if (made > 0 && !sink.write(packed.data(), made)) return false;
+        } while (stream.avail_out == 0);
+        return true;
+    }
+
+private:
+    z_stream stream{};
+    std::uint64_t total;
+    std::uint64_t sent = 0;
+    bool ready = false;
+    bool ended = false;
+};
+
+void gzip(const httplib::Request& request, httplib::Response& response) {
+    const auto bytes = number(request, "bytes", kMaxBytes);
+    if (!bytes) return badRequest(response, "bytes must be a number");
+    // Compressed whatever the client accepts, as a server with compression forced on does.
+    response.set_header("Content-Encoding", "gzip");
+    auto body = std::make_shared<GzipPattern>(*bytes);
+    response.set_chunked_content_provider(kOctetStream,
+                                          [body](std::size_t, httplib::DataSink& sink) { return body->next(sink); });
+}
+
 void onEveryMethod(httplib::Server& server, const std::string& pattern, const Handler& handler) {
     server.Get(pattern, handler);
     server.Post(pattern, handler);
@@ -201,6 +259,7 @@ void addFaultRoutes(httplib::Server& server) {
     onEveryMethod(server, "/fault/slow", slow);
     onEveryMethod(server, "/fault/redirect", redirect);
     onEveryMethod(server, "/fault/bytes", bytes);
+    onEveryMethod(server, "/fault/gzip", gzip);
 }
 
 void removeUnwantedContentType(const httplib::Request&, httplib::Response& response) {

@@ -15,6 +15,7 @@ namespace devserver {
 //   /fault/slow?bytes=N&chunkMs=M      N bytes with a length, in 16 chunks M ms apart
 //   /fault/redirect?to=PATH            302 to PATH (a path on this server)
 //   /fault/bytes?bytes=N               N bytes with a length, application/octet-stream
+//   /fault/gzip?bytes=N                N bytes, gzip-encoded (whatever the client accepts), chunked
 void addFaultRoutes(httplib::Server& server);
 
 // Removes the Content-Type that the server adds to every body when a route asked for none;

@@ -11,16 +11,19 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Settings.h"
 #include "platform/core/SerialQueue.h"
+#include "platform/net/ContentDecoder.h"
 
 namespace net {
 
 namespace {
 
-// Qt holds at most this much of a body in memory; the rest waits in the socket.
-constexpr qint64 kReadBufferSize = 64 * 1024;
+// Qt holds at most this much of a body in memory; the rest waits in the socket. Large
+// blocks halve the time of a fast download against small ones, for a little memory.
+constexpr qint64 kReadBufferSize = 1024 * 1024;
 
 UrlError describe(QNetworkReply::NetworkError error, const QString& detail) {
     using E = QNetworkReply::NetworkError;
@@ -69,7 +72,7 @@ std::optional<UrlError> transportError(const QNetworkReply& reply) {
 }
 
 std::int64_t expectedLength(const QNetworkReply& reply) {
-    // Qt inflates compressed bodies, so the announced length would not match what we write.
+    // A compressed body's length is not the length of what we write.
     const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
     if (!encoding.isEmpty() && encoding != "identity") return -1;
     const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
@@ -92,6 +95,10 @@ UrlError tooLong(std::int64_t limit) {
             "The resource is longer than the " + std::to_string(limit) + " bytes allowed."};
 }
 
+UrlError cannotDecode() {
+    return {UrlError::Code::cannotDecodeContentData, "The downloaded data could not be decoded."};
+}
+
 UrlError cannotWrite(int error) {
     return {UrlError::Code::cannotWriteToFile,
             std::string("The downloaded data could not be written: ") + ::strerror(error) + "."};
@@ -100,8 +107,11 @@ UrlError cannotWrite(int error) {
 // One running transfer: the download's temporary file or a data task's body.
 struct Transfer {
     std::shared_ptr<UrlSessionTask> task;
-    int fd = -1;
+    core::FileDescriptor fd;
     std::string path;
+    // Undoes a Content-Encoding that the server applied although we asked for none.
+    std::unique_ptr<ContentDecoder> decoder;
+    bool started = false;  // the first bytes of the body have come
     std::int64_t written = 0;
     std::int64_t expected = -1;
     std::optional<UrlError> writeError;
@@ -110,8 +120,7 @@ struct Transfer {
 
     ~Transfer() { discardFile(); }
     void discardFile() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
+        fd.reset();
         if (!path.empty()) ::unlink(path.c_str());
         path.clear();
     }
@@ -148,8 +157,11 @@ struct UrlSession::State {
         return url;
     }
 
-    QNetworkReply* get(const QUrl& url) {
+    QNetworkReply* get(const QUrl& url, bool download) {
         QNetworkRequest request(url);
+        // Qt inflates a compressed body into a buffer of its own, whatever the read buffer
+        // size: a download asks for the plain bytes, which also turns that off.
+        if (download) request.setRawHeader("Accept-Encoding", "identity");
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         QNetworkReply* reply = network().get(request);
@@ -166,13 +178,13 @@ struct UrlSession::State {
         auto transfer = std::make_shared<Transfer>();
         transfer->task = task;
         std::string name = core::Paths::temporaryDirectory() + "download-XXXXXX";
-        transfer->fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (transfer->fd < 0) {
+        transfer->fd.reset(::mkostemp(name.data(), O_CLOEXEC));
+        if (!transfer->fd) {
             delegate->didComplete(*task, cannotWrite(errno));
             return;
         }
         transfer->path = name;
-        QNetworkReply* reply = get(*url);
+        QNetworkReply* reply = get(*url, true);
         QObject::connect(reply, &QNetworkReply::readyRead, queue->context(),
                          [this, reply, transfer] { writeAvailable(*reply, *transfer); });
         QObject::connect(reply, &QNetworkReply::finished, queue->context(), [this, reply, transfer] {
@@ -184,28 +196,46 @@ struct UrlSession::State {
 
     void writeAvailable(QNetworkReply& reply, Transfer& transfer) {
         while (reply.bytesAvailable() > 0) {
-            const QByteArray chunk = reply.readAll();
-            if (transfer.writeError || transfer.fd < 0) continue;  // a failed file takes nothing more
-            for (qsizetype done = 0; done < chunk.size();) {
-                const ssize_t count = ::write(transfer.fd, chunk.constData() + done, static_cast<size_t>(chunk.size() - done));
-                if (count < 0 && errno == EINTR) continue;
-                if (count < 0) {
-                    transfer.writeError = cannotWrite(errno);
-                    reply.abort();
-                    return;
-                }
-                done += count;
+            const QByteArray chunk = reply.read(kReadBufferSize);
+            if (transfer.writeError || !transfer.fd) continue;  // a failed file takes nothing more
+            if (!transfer.started) {
+                transfer.started = true;
+                transfer.expected = expectedLength(reply);
+                transfer.decoder = ContentDecoder::forEncoding(reply.rawHeader("Content-Encoding"));
             }
-            if (transfer.written == 0) transfer.expected = expectedLength(reply);
-            transfer.written += chunk.size();
-            delegate->didWriteData(*transfer.task, chunk.size(), transfer.written, transfer.expected);
+            const std::string_view bytes(chunk.constData(), static_cast<std::size_t>(chunk.size()));
+            const auto write = [&](std::string_view plain) { return writePiece(transfer, plain); };
+            const bool kept = transfer.decoder ? transfer.decoder->decode(bytes, write) : write(bytes);
+            if (!kept) {
+                if (!transfer.writeError) transfer.writeError = cannotDecode();
+                reply.abort();
+                return;
+            }
         }
+    }
+
+    bool writePiece(Transfer& transfer, std::string_view piece) {
+        for (std::size_t done = 0; done < piece.size();) {
+            const ssize_t count = ::write(transfer.fd.get(), piece.data() + done, piece.size() - done);
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) {
+                transfer.writeError = cannotWrite(errno);
+                return false;
+            }
+            done += static_cast<std::size_t>(count);
+        }
+        const auto size = static_cast<std::int64_t>(piece.size());
+        transfer.written += size;
+        delegate->didReceiveData(*transfer.task, piece);
+        delegate->didWriteData(*transfer.task, size, transfer.written, transfer.expected);
+        return true;
     }
 
     void finishDownload(QNetworkReply& reply, Transfer& transfer) {
         std::optional<UrlError> error = transfer.writeError ? transfer.writeError : transportError(reply);
-        if (!error && ::close(transfer.fd) != 0) error = cannotWrite(errno);
-        transfer.fd = -1;
+        // A compressed body cut off inside its stream is not the whole body.
+        if (!error && transfer.decoder && !transfer.decoder->isComplete()) error = cannotDecode();
+        if (const int closed = transfer.fd.close(); !error && closed != 0) error = cannotWrite(closed);
         if (error) {
             transfer.discardFile();
             delegate->didComplete(*transfer.task, error);
@@ -225,7 +255,7 @@ struct UrlSession::State {
         auto transfer = std::make_shared<Transfer>();
         transfer->task = task;
         transfer->completion = std::move(completion);
-        QNetworkReply* reply = get(*url);
+        QNetworkReply* reply = get(*url, false);
         const std::int64_t limit = configuration.maximumDataTaskBytes;
         const auto take = [reply, transfer, limit] {
             // A time-out aborts the reply, which closes it; reading it then would make Qt warn.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Url.h"
 
@@ -29,6 +30,7 @@ struct UrlError {
         httpTooManyRedirects,
         cannotWriteToFile,
         dataLengthExceedsMaximum,
+        cannotDecodeContentData,
         unknown
     };
     Code code = Code::unknown;
@@ -66,7 +68,11 @@ private:
 class UrlSessionDownloadDelegate {
 public:
     virtual ~UrlSessionDownloadDelegate() = default;
-    // Bytes reached the temporary file; `totalBytesExpectedToWrite` is -1 while unknown.
+    // These bytes were just written to the temporary file, in order, ahead of didWriteData:
+    // for work that follows the body as it arrives. Nothing by default.
+    virtual void didReceiveData(UrlSessionTask&, std::string_view) {}
+    // Bytes reached the temporary file; `totalBytesExpectedToWrite` is -1 while unknown,
+    // which includes a body the server compressed (what is written is the plain body).
     virtual void didWriteData(UrlSessionTask& task, std::int64_t bytesWritten, std::int64_t totalBytesWritten,
                               std::int64_t totalBytesExpectedToWrite) = 0;
     // The whole body is in `location`, which is removed when this returns: move it now.
@@ -86,7 +92,9 @@ struct UrlSessionConfiguration {
 
 // HTTP(S) transfers on a serial queue of the session's own, which is also its delegate
 // queue. Download tasks stream the body to a temporary file (never the whole body in
-// memory); redirects are followed unless less safe; no cache, no retries, no headers of ours.
+// memory), asking for the plain (identity) encoding and undoing a compression the server
+// applies anyway; redirects are followed unless less safe; no cache, no retries, no other
+// headers of ours.
 class UrlSession {
 public:
     // `delegate` must outlive the session.

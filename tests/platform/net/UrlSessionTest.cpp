@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/core/Paths.h"
 #include "platform/core/SerialQueue.h"
@@ -9,6 +11,7 @@
 #include "platform/core/testing/RunLoop.h"
 #include "platform/net/UrlSession.h"
 #include "tests/support/LocalBackend.h"
+#include "tests/support/TestFiles.h"
 
 using net::UrlSession;
 
@@ -17,6 +20,7 @@ namespace {
 // Records what the session tells, and checks where it tells it.
 class RecordingDelegate : public net::UrlSessionDownloadDelegate {
 public:
+    static constexpr std::uintmax_t kKeptBytes = 8 * 1024 * 1024;
     struct Progress {
         std::int64_t written, total, expected;
     };
@@ -26,6 +30,7 @@ public:
     std::vector<Progress> progress;
     std::optional<std::filesystem::path> location;
     std::uintmax_t finishedSize = 0;
+    std::string finishedBytes;  // of small downloads only
     int completions = 0;
     std::optional<net::UrlError> error;
     bool offQueue = false;
@@ -40,6 +45,7 @@ public:
         checkQueue();
         location = file;
         finishedSize = std::filesystem::file_size(file);
+        if (finishedSize <= kKeptBytes) finishedBytes = testsupport::readFile(file).value_or("");
     }
     void didComplete(net::UrlSessionTask&, const std::optional<net::UrlError>& failure) override {
         std::lock_guard lock(mutex);
@@ -115,11 +121,43 @@ TEST(UrlSessionDownload, StreamsTheBodyToATemporaryFileWithProgress) {
             sum += step.written;
             EXPECT_EQ(step.total, sum);
             EXPECT_EQ(step.expected, c.expected);
-            EXPECT_LT(step.written, 256 * 1024);  // a few read buffers at most, never the whole body
+            EXPECT_LE(step.written, 1024 * 1024);  // one read buffer at most, never the whole body
         }
         EXPECT_EQ(sum, c.size);
     }
     EXPECT_EQ(leftovers(), 0u);
+}
+
+TEST(UrlSessionDownload, ACompressedBodyArrivesAsItsPlainBytesInBoundedPieces) {
+    testsupport::LocalBackend backend;
+    constexpr std::int64_t kSize = 3000000;
+    Download download(backend.url("/fault/gzip?bytes=" + std::to_string(kSize)));
+    std::lock_guard lock(download.delegate.mutex);
+    ASSERT_FALSE(download.delegate.error) << download.delegate.error->localizedDescription;
+    ASSERT_EQ(download.delegate.finishedSize, static_cast<std::uintmax_t>(kSize));
+    std::string pattern(kSize, '\0');
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i % 251);
+    EXPECT_TRUE(download.delegate.finishedBytes == pattern);
+    // Progress counts the plain bytes written; their total is unknown until the end.
+    ASSERT_FALSE(download.delegate.progress.empty());
+    std::int64_t sum = 0;
+    for (const auto& step : download.delegate.progress) {
+        sum += step.written;
+        EXPECT_EQ(step.total, sum);
+        EXPECT_EQ(step.expected, -1);
+        EXPECT_LE(step.written, 1024 * 1024);
+    }
+    EXPECT_EQ(sum, kSize);
+    EXPECT_EQ(leftovers(), 0u);
+}
+
+TEST(UrlSessionDownload, AsksForThePlainEncoding) {
+    testsupport::LocalBackend backend;
+    Download download(backend.url("/fault/echo"));
+    std::lock_guard lock(download.delegate.mutex);
+    ASSERT_FALSE(download.delegate.error);
+    const auto echo = nlohmann::json::parse(download.delegate.finishedBytes);
+    EXPECT_EQ(echo["headers"].value("Accept-Encoding", ""), "identity");
 }
 
 TEST(UrlSessionDownload, TransportErrorsAreClearSentences) {
