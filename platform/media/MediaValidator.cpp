@@ -1,13 +1,16 @@
 #include "platform/media/MediaValidator.h"
 
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string_view>
 #include <system_error>
 
 #include "platform/media/AVFormatInput.h"
+#include "platform/media/JpegProof.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,14 +20,16 @@ namespace media {
 
 namespace {
 
-// JPEG decodes at an eighth of its size with the cheapest transform and still reads every
-// coded block, which proves the data as well as a full decode.
-constexpr int kJpegProofScale = 8;
 // Packets read while looking for the first decodable frame.
 constexpr int kPacketsForFirstFrame = 500;
+// How far short of its declared duration a video may end: a couple of frames, at least this.
+constexpr double kFramesOfSlack = 2;
+constexpr double kDurationSlack = 0.1;
 
 const std::string kNotImage = "The file is not an image that can be read.";
 const std::string kNotVideo = "The file holds no playable video.";
+const std::string kIncompleteImage = "The image file is incomplete.";
+const std::string kIncompleteVideo = "The video file is incomplete.";
 
 tl::unexpected<std::string> fail(std::string reason) { return tl::unexpected(std::move(reason)); }
 
@@ -37,15 +42,15 @@ std::optional<std::string> checkReadable(const std::filesystem::path& file, std:
     return std::nullopt;
 }
 
-// libjpeg decodes a cut-off JPEG with a mere warning, so look for the end-of-image marker.
-bool endsWithJpegEndMarker(const std::filesystem::path& file) {
-    QFile input(QString::fromStdString(file.string()));
-    if (!input.open(QIODevice::ReadOnly)) return false;
-    const qint64 tail = std::min<qint64>(input.size(), 64);
-    input.seek(input.size() - tail);
-    QByteArray bytes = input.read(tail);
-    while (!bytes.isEmpty() && bytes.back() == '\0') bytes.chop(1);
-    return bytes.endsWith("\xFF\xD9");
+bool endsWithGifTrailer(const std::filesystem::path& file) {
+    std::ifstream input(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = input.tellg();
+    const std::streamoff tail = std::min<std::streamoff>(size, 16);
+    std::string bytes(static_cast<std::size_t>(tail), '\0');
+    input.seekg(size - tail);
+    input.read(bytes.data(), tail);
+    while (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+    return bytes.ends_with('\x3B');
 }
 
 std::string imageExtension(const QByteArray& format) {
@@ -53,13 +58,31 @@ std::string imageExtension(const QByteArray& format) {
     return format.toStdString();
 }
 
-std::string videoExtension(AVFormatContext* context) {
+// WebM is Matroska with its own document type in the EBML header.
+bool isWebm(const std::filesystem::path& file) {
+    char header[64] = {};
+    std::ifstream(file, std::ios::binary).read(header, sizeof header);
+    const std::string_view bytes(header, sizeof header);
+    const auto at = bytes.find("\x42\x82");
+    if (at == std::string_view::npos || at + 2 >= bytes.size()) return false;
+    // The element's size is a variable-length number: its first set bit gives its length.
+    const auto first = static_cast<unsigned char>(bytes[at + 2]);
+    int length = 1;
+    while (length <= 8 && !(first & (0x80 >> (length - 1)))) ++length;
+    if (length > 8) return false;
+    std::uint64_t size = first & (0xFF >> length);
+    for (int i = 1; i < length && at + 2 + i < bytes.size(); ++i)
+        size = (size << 8) | static_cast<unsigned char>(bytes[at + 2 + i]);
+    return bytes.substr(at + 2 + length, size) == "webm";
+}
+
+std::string videoExtension(AVFormatContext* context, const std::filesystem::path& file) {
     const std::string_view names = context->iformat->name;
     if (names.find("mp4") != std::string_view::npos || names.find("mov") != std::string_view::npos) {
         const AVDictionaryEntry* brand = av_dict_get(context->metadata, "major_brand", nullptr, 0);
         return brand != nullptr && std::string_view(brand->value).starts_with("qt") ? "mov" : "mp4";
     }
-    if (names.starts_with("matroska")) return "mkv";
+    if (names.starts_with("matroska")) return isWebm(file) ? "webm" : "mkv";
     if (names == "mpegts") return "ts";
     if (names == "mpeg") return "mpg";
     if (names == "ogg") return "ogv";
@@ -92,28 +115,96 @@ bool indexFitsInFile(AVFormatContext* context, std::uintmax_t fileSize) {
     return true;
 }
 
-bool decodesFirstFrame(AVFormatContext* context, const AVStream* stream) {
+// What reading every packet of a video found; only the first frame is decoded.
+struct PacketScan {
+    bool firstFrameDecoded = false;
+    int videoPackets = 0;
+    double end = 0;  // seconds, where the last packet of any stream ends
+};
+
+PacketScan scanPackets(AVFormatContext* context, const AVStream* stream) {
+    PacketScan scan;
     const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (decoder == nullptr) return false;
+    if (decoder == nullptr) return scan;
     std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> codec(avcodec_alloc_context3(decoder),
                                                                      [](AVCodecContext* c) { avcodec_free_context(&c); });
     if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0 ||
         avcodec_open2(codec.get(), decoder, nullptr) < 0)
-        return false;
+        return scan;
     std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
-    if (!packet || !frame) return false;
+    if (!packet || !frame) return scan;
 
-    for (int read = 0; read < kPacketsForFirstFrame; ++read) {
-        if (av_read_frame(context, packet.get()) < 0) break;
-        const bool ours = packet->stream_index == stream->index;
-        const bool sent = ours && avcodec_send_packet(codec.get(), packet.get()) >= 0;
+    while (av_read_frame(context, packet.get()) >= 0) {
+        const AVStream* of = context->streams[packet->stream_index];
+        const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (time != AV_NOPTS_VALUE)
+            scan.end = std::max(scan.end, static_cast<double>(time + std::max<std::int64_t>(packet->duration, 0)) *
+                                              av_q2d(of->time_base));
+        if (packet->stream_index == stream->index) {
+            ++scan.videoPackets;
+            if (!scan.firstFrameDecoded && scan.videoPackets <= kPacketsForFirstFrame &&
+                avcodec_send_packet(codec.get(), packet.get()) >= 0)
+                scan.firstFrameDecoded = avcodec_receive_frame(codec.get(), frame.get()) >= 0;
+        }
         av_packet_unref(packet.get());
-        if (sent && avcodec_receive_frame(codec.get(), frame.get()) >= 0) return true;
     }
-    // Decoders with a delay hand out their first frame only when drained.
-    avcodec_send_packet(codec.get(), nullptr);
-    return avcodec_receive_frame(codec.get(), frame.get()) >= 0;
+    if (!scan.firstFrameDecoded) {
+        // Decoders with a delay hand out their first frame only when drained.
+        avcodec_send_packet(codec.get(), nullptr);
+        scan.firstFrameDecoded = avcodec_receive_frame(codec.get(), frame.get()) >= 0;
+    }
+    return scan;
+}
+
+// A file cut short may still declare its whole duration (a Matroska header): its packets
+// must reach that duration, give or take a couple of frames.
+bool reachesDeclaredDuration(AVFormatContext* context, const AVStream* stream, const PacketScan& scan,
+                             double duration) {
+    const double start = context->start_time != AV_NOPTS_VALUE ? static_cast<double>(context->start_time) / AV_TIME_BASE : 0;
+    const double rate = av_q2d(stream->avg_frame_rate);
+    const double slack = std::max(kDurationSlack, rate > 0 ? kFramesOfSlack / rate : 0);
+    return scan.end - start >= duration - slack;
+}
+
+// Blocks in which a file is read for its proof.
+constexpr std::size_t kReadBlock = 1 << 20;
+
+tl::expected<MediaFacts, std::string> proveJpeg(const std::filesystem::path& file) {
+    std::ifstream input(file, std::ios::binary);
+    if (!input) return fail(kNotImage);
+    JpegProof proof;
+    std::string block(kReadBlock, '\0');
+    while (input) {
+        input.read(block.data(), static_cast<std::streamsize>(block.size()));
+        if (input.gcount() > 0) proof.feed(std::string_view(block.data(), static_cast<std::size_t>(input.gcount())));
+    }
+    const auto image = proof.finish();
+    if (!image) return fail(proof.failure());
+    return MediaFacts{"jpg", image->width, image->height, 0};
+}
+
+// Every frame of an animated image must read, not only the first.
+tl::expected<MediaFacts, std::string> proveWithQt(const std::filesystem::path& file) {
+    QImageReader reader(QString::fromStdString(file.string()));
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead()) return fail(kNotImage);
+    const QByteArray format = reader.format();
+    const QSize fullSize = reader.size();
+    const int declared = reader.imageCount();
+    QSize firstSize;
+    int frames = 0;
+    do {
+        const QImage frame = reader.read();
+        if (frame.isNull()) return fail(frames == 0 ? kNotImage : kIncompleteImage);
+        if (frames++ == 0) firstSize = frame.size();
+    } while (reader.supportsAnimation() && reader.canRead());
+    if (declared > 0 && frames < declared) return fail(kIncompleteImage);
+    // Qt reads a GIF cut inside a frame as if that frame were its last one; a whole GIF
+    // ends with its trailer byte.
+    if (format == "gif" && !endsWithGifTrailer(file)) return fail(kIncompleteImage);
+    const QSize pixels = fullSize.isValid() ? fullSize : firstSize;
+    return MediaFacts{imageExtension(format), pixels.width(), pixels.height(), 0};
 }
 
 }  // namespace
@@ -121,21 +212,10 @@ bool decodesFirstFrame(AVFormatContext* context, const AVStream* stream) {
 tl::expected<MediaFacts, std::string> MediaValidator::validateImage(const std::filesystem::path& file) {
     std::uintmax_t size = 0;
     if (auto problem = checkReadable(file, size)) return fail(*problem);
-
-    QImageReader reader(QString::fromStdString(file.string()));
-    reader.setDecideFormatFromContent(true);
-    if (!reader.canRead()) return fail(kNotImage);
-    const QByteArray format = reader.format();
-    const QSize fullSize = reader.size();
-    if (format == "jpeg" && fullSize.isValid())
-        reader.setScaledSize(QSize((fullSize.width() + kJpegProofScale - 1) / kJpegProofScale,
-                                   (fullSize.height() + kJpegProofScale - 1) / kJpegProofScale));
-    const QImage image = reader.read();
-    if (image.isNull()) return fail(kNotImage);
-    if (format == "jpeg" && !endsWithJpegEndMarker(file)) return fail("The image file is incomplete.");
-
-    const QSize pixels = fullSize.isValid() ? fullSize : image.size();
-    return MediaFacts{imageExtension(format), pixels.width(), pixels.height(), 0};
+    char start[3] = {};
+    std::ifstream(file, std::ios::binary).read(start, sizeof start);
+    if (JpegProof::looksLikeJpeg(std::string_view(start, sizeof start))) return proveJpeg(file);
+    return proveWithQt(file);
 }
 
 tl::expected<MediaFacts, std::string> MediaValidator::validateVideo(const std::filesystem::path& file) {
@@ -149,9 +229,11 @@ tl::expected<MediaFacts, std::string> MediaValidator::validateVideo(const std::f
     double duration = input->duration > 0 ? static_cast<double>(input->duration) / AV_TIME_BASE : 0;
     if (duration <= 0 && stream->duration > 0) duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
     if (!(duration > 0)) return fail(kNotVideo);
-    if (!indexFitsInFile(input.get(), size)) return fail("The video file is incomplete.");
-    if (!decodesFirstFrame(input.get(), stream)) return fail(kNotVideo);
-    return MediaFacts{videoExtension(input.get()), stream->codecpar->width, stream->codecpar->height, duration};
+    if (!indexFitsInFile(input.get(), size)) return fail(kIncompleteVideo);
+    const PacketScan scan = scanPackets(input.get(), stream);
+    if (!scan.firstFrameDecoded || scan.videoPackets < 2) return fail(kNotVideo);
+    if (!reachesDeclaredDuration(input.get(), stream, scan, duration)) return fail(kIncompleteVideo);
+    return MediaFacts{videoExtension(input.get(), file), stream->codecpar->width, stream->codecpar->height, duration};
 }
 
 }  // namespace media

@@ -19,10 +19,12 @@ struct MediaFacts {
 // sentences fit to show.
 class MediaValidator {
 public:
-    // An image that decodes (a scaled-down decode) and, for JPEG, ends with its end marker.
+    // An image that decodes whole: a JPEG through libjpeg with no warning (what follows its
+    // end is allowed), every frame of an animated image.
     static tl::expected<MediaFacts, std::string> validateImage(const std::filesystem::path& file);
-    // A video stream whose first frame decodes, with a positive duration and every indexed
-    // sample inside the file; cover art and single images do not count.
+    // A video stream whose first frame decodes, with a positive duration, every indexed
+    // sample inside the file, and packets (read to the end, not decoded) that reach the
+    // declared duration; cover art, single images and one-frame videos do not count.
     static tl::expected<MediaFacts, std::string> validateVideo(const std::filesystem::path& file);
 };
 

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QImageWriter>
+#include <fstream>
+#include <string>
+
+#include "platform/media/MediaValidator.h"
+#include "tests/platform/media/MediaSamples.h"
+
+using media::MediaValidator;
+
+namespace {
+
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A photo with detail enough that its coded data is long (a flat picture codes to almost nothing).
+std::filesystem::path detailedJpeg(const std::string& name, bool progressive = false) {
+    QImage picture(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb((x * 7) ^ y, (y * 13) ^ x, (x * y) & 0xFF));
+    const auto path = samples::folder() / name;
+    QImageWriter writer(QString::fromStdString(path.string()), "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.setQuality(90);
+    writer.write(picture);
+    return path;
+}
+
+// The JPEG's entropy-coded body, from its start of scan to its end marker, set to zeros.
+std::filesystem::path zeroedBody(const std::filesystem::path& jpeg, const std::string& name) {
+    std::string bytes = bytesOf(jpeg);
+    const auto scan = bytes.find("\xFF\xDA");
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(scan + 64), bytes.end() - 2, '\0');
+    return samples::text(name, bytes);
+}
+
+std::filesystem::path withTrailer(const std::filesystem::path& jpeg, const std::filesystem::path& trailer,
+                                  const std::string& name) {
+    return samples::text(name, bytesOf(jpeg) + bytesOf(trailer));
+}
+
+std::filesystem::path gif(const std::string& name, int frames) {
+    const auto path = samples::folder() / name;
+    samples::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10", "-frames:v", QString::number(frames)}, path);
+    return path;
+}
+
+std::filesystem::path vp9(const std::string& name, const QString& container) {
+    const auto path = samples::folder() / name;
+    samples::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=3", "-f", "lavfi", "-i",
+                     "sine=duration=3", "-c:v", "libvpx-vp9", "-deadline", "realtime", "-b:v", "200k", "-c:a",
+                     "libopus", "-f", container},
+                    path);
+    return path;
+}
+
+}  // namespace
+
+TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
+    const auto jpeg = detailedJpeg("photo.jpeg");
+    const auto clip = samples::video("clip.mp4", 1);
+    const auto animated = gif("animated.gif", 20);
+    const auto mkv = vp9("clip.mkv", "matroska");
+    const auto webm = vp9("clip.webm", "webm");
+    ASSERT_FALSE(clip.empty());
+    struct Case {
+        const char* what;
+        std::filesystem::path file;
+        bool video;
+        std::string extension;  // empty: refused
+    };
+    const Case cases[] = {
+        {"a plain JPEG", jpeg, false, "jpg"},
+        {"a progressive JPEG", detailedJpeg("progressive.jpeg", true), false, "jpg"},
+        {"a motion photo (a video after the image)", withTrailer(jpeg, clip, "motion.jpeg"), false, "jpg"},
+        {"a vendor trailer", samples::text("trailer.jpeg", bytesOf(jpeg) + "VENDOR\x01\x02trailer"), false, "jpg"},
+        {"a JPEG with a zeroed body", zeroedBody(jpeg, "zeroed.jpeg"), false, ""},
+        {"a JPEG cut in half", samples::truncated(jpeg, "half.jpeg", 0.5), false, ""},
+        {"a JPEG without its end marker", samples::truncated(jpeg, "no-end.jpeg", 0.999), false, ""},
+        {"an animated GIF", animated, false, "gif"},
+        {"an animated GIF cut short", samples::truncated(animated, "cut.gif", 0.7), false, ""},
+        {"an H.264 MP4", clip, true, "mp4"},
+        {"a Matroska video", mkv, true, "mkv"},
+        {"a WebM video", webm, true, "webm"},
+        {"a Matroska video cut short", samples::truncated(mkv, "cut.mkv", 0.7), true, ""},
+        {"a WebM video cut short", samples::truncated(webm, "cut.webm", 0.7), true, ""},
+        {"a single-frame GIF as a video", gif("still.gif", 1), true, ""},
+        {"an animated GIF as a video", animated, true, "gif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(std::filesystem::exists(c.file));
+        const auto facts = c.video ? MediaValidator::validateVideo(c.file) : MediaValidator::validateImage(c.file);
+        if (c.extension.empty()) {
+            EXPECT_FALSE(facts) << facts->extension;
+        } else {
+            EXPECT_TRUE(facts) << facts.error();
+            EXPECT_EQ(facts.value_or(media::MediaFacts{}).extension, c.extension);
+            EXPECT_GT(facts.value_or(media::MediaFacts{}).pixelWidth, 0);
+        }
+    }
+}
