@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "app/backend/Globals.h"
 #include "platform/core/Console.h"
@@ -163,6 +164,7 @@ void SaveManager::saveNextMedia(std::size_t position, std::shared_ptr<const std:
 
 void SaveManager::saveMedia(const Media& media, const core::Url& url, const std::string& destination,
                             MediaCompletion done) {
+    proveCurrentDownload = !media.isVideo.value_or(false);
     downloadFile(url, destination, [this, media, destination, done](bool downloaded, std::optional<DownloadError> error) {
         if (!downloaded) {
             done(failedResult(media, *error));
@@ -176,10 +178,12 @@ void SaveManager::saveMedia(const Media& media, const core::Url& url, const std:
         };
         if (!needsConversion(media)) {
             sendStatus(stepText("Saving"));
-            saveToPhotoLibrary(destination, media.isVideo.value_or(false),
-                               [finish, destination](bool saved, std::optional<DownloadError> error) {
-                                   finish(saved, std::move(error), destination);
-                               });
+            saveToPhotoLibrary(
+                destination, media.isVideo.value_or(false),
+                [finish, destination](bool saved, std::optional<DownloadError> error) {
+                    finish(saved, std::move(error), destination);
+                },
+                std::exchange(downloadedProof, std::nullopt));
             return;
         }
         sendStatus(stepText("Preparing"));
@@ -203,8 +207,14 @@ void SaveManager::downloadFile(const core::Url& url, const std::string& destinat
                                DownloadCompletion completion) {
     currentDownloadPath = destinationPath;
     currentDownloadCompletion = std::move(completion);
+    currentProof = proveCurrentDownload ? std::make_unique<media::StreamingImageProof>() : nullptr;
+    downloadedProof.reset();
     currentDownloadTask = session().downloadTask(url);
     currentDownloadTask->resume();
+}
+
+void SaveManager::didReceiveData(net::UrlSessionTask&, std::string_view data) {
+    if (currentProof) currentProof->feed(data);
 }
 
 void SaveManager::didWriteData(net::UrlSessionTask&, std::int64_t, std::int64_t totalBytesWritten,
@@ -223,6 +233,7 @@ void SaveManager::didFinishDownloading(net::UrlSessionTask&, const std::filesyst
     currentDownloadTask.reset();
     currentDownloadCompletion = nullptr;
     currentDownloadPath.reset();
+    const auto proof = std::move(currentProof);
 
     std::error_code error;
     if (std::filesystem::exists(destination, error)) {
@@ -238,11 +249,13 @@ void SaveManager::didFinishDownloading(net::UrlSessionTask&, const std::filesyst
         completion(false, DownloadError::saveFailed(error.message()));
         return;
     }
+    if (proof) downloadedProof = proof->finish(destination);
     completion(true, std::nullopt);
 }
 
 void SaveManager::didComplete(net::UrlSessionTask&, const std::optional<net::UrlError>& error) {
     if (!error) return;  // a finished download has already reported
+    currentProof.reset();
     const DownloadCompletion completion = std::move(currentDownloadCompletion);
     currentDownloadTask.reset();
     currentDownloadCompletion = nullptr;
@@ -290,13 +303,14 @@ void SaveManager::convertVideo(
         });
 }
 
-void SaveManager::saveToPhotoLibrary(const std::string& path, bool isVideo, DownloadCompletion completion) {
+void SaveManager::saveToPhotoLibrary(const std::string& path, bool isVideo, DownloadCompletion completion,
+                                     std::optional<media::ProvenImage> proof) {
     media::PhotoLibrary::shared().performChanges(
-        [path, isVideo](media::PhotoChangeRequests& changes) {
+        [path, isVideo, proof = std::move(proof)](media::PhotoChangeRequests& changes) {
             if (isVideo) {
                 changes.creationRequestForAssetFromVideo(path);
             } else {
-                changes.creationRequestForAssetFromImage(path);
+                changes.creationRequestForAssetFromImage(path, proof);
             }
         },
         [completion = std::move(completion)](bool success, std::optional<media::PhotoLibraryError> error) {

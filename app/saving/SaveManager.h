@@ -10,6 +10,7 @@
 #include "app/backend/Records.h"
 #include "app/saving/DownloadError.h"
 #include "app/saving/DownloadResult.h"
+#include "platform/media/StreamingImageProof.h"
 #include "platform/net/UrlSession.h"
 
 // Saves a list of media into the photo library, one item after another: download into the
@@ -58,7 +59,8 @@ private:
     // its result, on the queue where it ended, once its temporary files are gone.
     void saveMedia(const Media& media, const core::Url& url, const std::string& destination, MediaCompletion done);
     void downloadFile(const core::Url& url, const std::string& destinationPath, DownloadCompletion completion);
-    void saveToPhotoLibrary(const std::string& path, bool isVideo, DownloadCompletion completion);
+    void saveToPhotoLibrary(const std::string& path, bool isVideo, DownloadCompletion completion,
+                            std::optional<media::ProvenImage> proof = {});
     static void removeFile(const std::string& path);
 
     // Hands one status text to the main queue.
@@ -68,6 +70,7 @@ private:
     // "Downloading...", "Preparing 2 of 3..." and so on, for the item in work.
     std::string stepText(const char* verb) const;
 
+    void didReceiveData(net::UrlSessionTask& task, std::string_view data) override;
     void didWriteData(net::UrlSessionTask& task, std::int64_t bytesWritten, std::int64_t totalBytesWritten,
                       std::int64_t totalBytesExpectedToWrite) override;
     void didFinishDownloading(net::UrlSessionTask& task, const std::filesystem::path& location) override;
@@ -79,6 +82,11 @@ private:
     std::shared_ptr<net::UrlSessionTask> currentDownloadTask;
     DownloadCompletion currentDownloadCompletion;
     std::optional<std::string> currentDownloadPath;
+    // A photo is proven while its bytes arrive (download queue only); the finished proof
+    // goes with the file to the library.
+    bool proveCurrentDownload = false;
+    std::unique_ptr<media::StreamingImageProof> currentProof;
+    std::optional<media::ProvenImage> downloadedProof;
     std::int64_t currentMediaIndex = 0;
     std::int64_t totalMediaCount = 0;
     // Main thread: set when a run starts, cleared when its end is delivered.

@@ -93,12 +93,13 @@ int stage(const std::filesystem::path& source, const std::filesystem::path& stag
 
 }  // namespace
 
-void PhotoChangeRequests::creationRequestForAssetFromImage(const std::filesystem::path& file) {
-    creations.emplace_back(PhotoAssetKind::image, file);
+void PhotoChangeRequests::creationRequestForAssetFromImage(const std::filesystem::path& file,
+                                                           std::optional<ProvenImage> proof) {
+    creations.push_back({PhotoAssetKind::image, file, std::move(proof)});
 }
 
 void PhotoChangeRequests::creationRequestForAssetFromVideo(const std::filesystem::path& file) {
-    creations.emplace_back(PhotoAssetKind::video, file);
+    creations.push_back({PhotoAssetKind::video, file, std::nullopt});
 }
 
 struct PhotoLibrary::State {
@@ -129,10 +130,12 @@ struct PhotoLibrary::State {
 
     // Imports one file; on success returns the identifier of its asset.
     tl::expected<std::string, std::string> import(PhotoAssetKind kind, const std::filesystem::path& source,
+                                                  const std::optional<ProvenImage>& proof,
                                                   const std::function<void()>& willPlaceFile) {
         if (!index) return tl::unexpected(openError);
         auto facts = kind == PhotoAssetKind::video ? MediaValidator::validateVideo(source)
-                                                   : MediaValidator::validateImage(source);
+                     : proof && proof->matches(source) ? proof->facts
+                                                       : MediaValidator::validateImage(source);
         if (!facts) return tl::unexpected(facts.error());
 
         PhotoAsset asset;
@@ -254,8 +257,8 @@ void PhotoLibrary::performChanges(std::function<void(PhotoChangeRequests&)> chan
         PhotoChangeRequests requests;
         changes(requests);
         std::vector<std::string> made;
-        for (const auto& [kind, file] : requests.creations) {
-            auto identifier = state->import(kind, file, willPlaceFile);
+        for (const auto& creation : requests.creations) {
+            auto identifier = state->import(creation.kind, creation.file, creation.proof, willPlaceFile);
             if (!identifier) {
                 for (const auto& earlier : made) state->undo(earlier);
                 completion(false, PhotoLibraryError{identifier.error()});

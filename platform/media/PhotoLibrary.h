@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/media/StreamingImageProof.h"
+
 namespace media {
 
 enum class PhotoAuthorizationStatus { notDetermined = 0, restricted = 1, denied = 2, authorized = 3, limited = 4 };
@@ -32,12 +34,19 @@ struct PhotoLibraryError {
 // What one change block asks of the library.
 class PhotoChangeRequests {
 public:
-    void creationRequestForAssetFromImage(const std::filesystem::path& file);
+    // `proof`, made while the file's bytes arrived, stands in for the library's own proof
+    // when it is of this very file, unchanged.
+    void creationRequestForAssetFromImage(const std::filesystem::path& file, std::optional<ProvenImage> proof = {});
     void creationRequestForAssetFromVideo(const std::filesystem::path& file);
 
 private:
     friend class PhotoLibrary;
-    std::vector<std::pair<PhotoAssetKind, std::filesystem::path>> creations;
+    struct Creation {
+        PhotoAssetKind kind;
+        std::filesystem::path file;
+        std::optional<ProvenImage> proof;
+    };
+    std::vector<Creation> creations;
 };
 
 // The photo library: a folder of media files with a SQLite index beside them, and the
