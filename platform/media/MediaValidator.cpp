@@ -122,7 +122,8 @@ struct PacketScan {
     double end = 0;  // seconds, where the last packet of any stream ends
 };
 
-PacketScan scanPackets(AVFormatContext* context, const AVStream* stream) {
+// With `toTheEnd` false, stops once the first frame has decoded.
+PacketScan scanPackets(AVFormatContext* context, const AVStream* stream, bool toTheEnd) {
     PacketScan scan;
     const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
     if (decoder == nullptr) return scan;
@@ -135,7 +136,7 @@ PacketScan scanPackets(AVFormatContext* context, const AVStream* stream) {
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
     if (!packet || !frame) return scan;
 
-    while (av_read_frame(context, packet.get()) >= 0) {
+    while ((toTheEnd || !scan.firstFrameDecoded) && av_read_frame(context, packet.get()) >= 0) {
         const AVStream* of = context->streams[packet->stream_index];
         const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (time != AV_NOPTS_VALUE)
@@ -155,6 +156,24 @@ PacketScan scanPackets(AVFormatContext* context, const AVStream* stream) {
         scan.firstFrameDecoded = avcodec_receive_frame(codec.get(), frame.get()) >= 0;
     }
     return scan;
+}
+
+// An MP4 or QuickTime index names every sample with its time, and indexFitsInFile has
+// proven that they all lie in the file: the scan's figures come from it, without reading a
+// gigabyte of packets.
+bool indexNamesEverySample(AVFormatContext* context) {
+    return std::string_view(context->iformat->name).find("mov") != std::string_view::npos;
+}
+
+void takeFiguresFromIndex(AVFormatContext* context, const AVStream* video, PacketScan& scan) {
+    scan.videoPackets = avformat_index_get_entries_count(const_cast<AVStream*>(video));
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream* stream = context->streams[i];
+        const int count = avformat_index_get_entries_count(stream);
+        const AVIndexEntry* last = count > 0 ? avformat_index_get_entry(stream, count - 1) : nullptr;
+        if (last != nullptr && last->timestamp != AV_NOPTS_VALUE)
+            scan.end = std::max(scan.end, static_cast<double>(last->timestamp) * av_q2d(stream->time_base));
+    }
 }
 
 // A file cut short may still declare its whole duration (a Matroska header): its packets
@@ -230,7 +249,9 @@ tl::expected<MediaFacts, std::string> MediaValidator::validateVideo(const std::f
     if (duration <= 0 && stream->duration > 0) duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
     if (!(duration > 0)) return fail(kNotVideo);
     if (!indexFitsInFile(input.get(), size)) return fail(kIncompleteVideo);
-    const PacketScan scan = scanPackets(input.get(), stream);
+    const bool indexed = indexNamesEverySample(input.get());
+    PacketScan scan = scanPackets(input.get(), stream, !indexed);
+    if (indexed) takeFiguresFromIndex(input.get(), stream, scan);
     if (!scan.firstFrameDecoded || scan.videoPackets < 2) return fail(kNotVideo);
     if (!reachesDeclaredDuration(input.get(), stream, scan, duration)) return fail(kIncompleteVideo);
     return MediaFacts{videoExtension(input.get(), file), stream->codecpar->width, stream->codecpar->height, duration};

@@ -235,6 +235,10 @@ struct UrlSession::State {
         std::optional<UrlError> error = transfer.writeError ? transfer.writeError : transportError(reply);
         // A compressed body cut off inside its stream is not the whole body.
         if (!error && transfer.decoder && !transfer.decoder->isComplete()) error = cannotDecode();
+        // Qt now and then ends a reply whose connection dropped mid-body as if it were whole.
+        const std::int64_t announced = transfer.started ? transfer.expected : expectedLength(reply);
+        if (!error && !transfer.decoder && announced >= 0 && transfer.written < announced)
+            error = describe(QNetworkReply::RemoteHostClosedError, {});
         if (const int closed = transfer.fd.close(); !error && closed != 0) error = cannotWrite(closed);
         if (error) {
             transfer.discardFile();
