@@ -1,5 +1,7 @@
 #include "app/backend/auth/AuthTables.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -52,9 +54,14 @@ KeyTable parseKeyTable(const nlohmann::json& value) {
         if (!replacement.is_string()) fail("authKey.characterTable", "values must be texts");
         table.characters.emplace(character, replacement.get<std::string>());
     }
+    if (table.characters.size() != kKeyCharacterCount)
+        fail("authKey.characterTable", "must hold " + std::to_string(kKeyCharacterCount) + " entries");
     const auto& suffix = value.value("suffix", nlohmann::json());
     if (!suffix.is_string()) fail("authKey.suffix", "must be a text");
     table.suffix = suffix.get<std::string>();
+    const bool ascii = std::all_of(table.suffix.begin(), table.suffix.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+    if (table.suffix.size() != kKeySuffixLength || !ascii)
+        fail("authKey.suffix", "must be " + std::to_string(kKeySuffixLength) + " ASCII characters");
     return table;
 }
 
@@ -79,6 +86,12 @@ TokenTables parseTokenTables(const nlohmann::json& value) {
         fail("requestToken.positionRange", "must not mix one- and two-digit positions");
     if (tables.positionCount <= 0 || tables.positionCount > tables.lastPosition - tables.firstPosition + 1)
         fail("requestToken.positionCount", "must be positive and fit the position range");
+    // Each position carries one digit of the time in milliseconds, which has 13 digits until 2286.
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    if (tables.positionCount > static_cast<int>(std::to_string(now).size()))
+        fail("requestToken.positionCount", "must not exceed the digits of the time in milliseconds");
     if (static_cast<int>(tables.slots.size()) != tables.positionCount)
         fail("requestToken.slots", "must hold one slot per position");
     std::set<int> used;

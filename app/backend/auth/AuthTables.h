@@ -27,6 +27,8 @@ struct TokenTables {
     std::map<char, char> timeDigits;
 };
 
+inline constexpr std::size_t kKeyCharacterCount = 12;
+inline constexpr std::size_t kKeySuffixLength = 10;
 inline constexpr int kPositionBlockLength = 100;
 inline constexpr int kTimeBlockLength = 124;
 inline constexpr int kTokenLength = kPositionBlockLength + kTimeBlockLength;

@@ -45,8 +45,9 @@ TEST(AuthKey, JoinsVersionRegionAndCountryWithEmptyMissingParts) {
 }
 
 TEST(AuthKey, MapsUserPerceivedCharactersAndKeepsThoseWithoutAnEntry) {
-    // Entries added over the built-in table: a flag (two code points) and a composed letter.
-    useSettings(R"({"authKey":{"characterTable":{"🇩🇪":"DE","é":"E","e":"x"}}})");
+    // Three built-in entries traded for a flag (two code points), a composed letter and its base,
+    // so that the table keeps its twelve entries.
+    useSettings(R"({"authKey":{"characterTable":{"7":null,"8":null,"9":null,"🇩🇪":"DE","é":"E","e":"x"}}})");
     struct Case {
         const char* input;
         std::string expected;
