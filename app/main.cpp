@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     };
     ui::AppearanceWatcher::shared().start();
     // Claiming this run's temporary folder clears what killed runs left behind.
-    core::Paths::temporaryDirectory();
+    // A refused folder is said once; the saves then fail their items, the app runs on.
+    (void)core::Paths::checkedTemporaryDirectory();
     if (!AppDelegate::shared().launch(registerAppClasses)) return 1;
     return QGuiApplication::exec();
 }

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include <tl/expected.hpp>
+
 #include "app/backend/Globals.h"
 #include "platform/core/Console.h"
 #include "platform/core/MainQueue.h"
@@ -33,6 +35,13 @@ void replaceAll(std::string& text, std::string_view placeholder, const std::stri
 }
 
 DownloadResult failedResult(const Media& media, DownloadError error) { return {media, false, std::move(error), {}}; }
+
+// A file of this run's temporary folder, or the item's failure when the folder is refused.
+tl::expected<std::string, DownloadError> temporaryFile(const std::string& name) {
+    auto folder = core::Paths::checkedTemporaryDirectory();
+    if (!folder) return tl::unexpected(DownloadError::saveFailed(folder.error()));
+    return *folder + name;
+}
 
 }  // namespace
 
@@ -122,8 +131,12 @@ void SaveManager::saveSingleMedia(Media media) {
         complete(false, {failedResult(media, DownloadError::invalidURL())});
         return;
     }
-    const std::string destination = core::Paths::temporaryDirectory() + "parlo." + extensionFor(media);
-    saveMedia(media, *url, destination, [this](DownloadResult result) {
+    const auto destination = temporaryFile("parlo." + extensionFor(media));
+    if (!destination) {
+        complete(false, {failedResult(media, destination.error())});
+        return;
+    }
+    saveMedia(media, *url, *destination, [this](DownloadResult result) {
         const bool saved = result.success;
         complete(saved, {std::move(result)});
     });
@@ -153,10 +166,14 @@ void SaveManager::saveNextMedia(std::size_t position, std::shared_ptr<const std:
     }
 
     const Media& media = (*medias)[position];
-    const std::string destination =
-        core::Paths::temporaryDirectory() + "parlo_" + std::to_string(position) + "." + extensionFor(media);
+    const auto destination = temporaryFile("parlo_" + std::to_string(position) + "." + extensionFor(media));
+    if (!destination) {
+        results->push_back(failedResult(media, destination.error()));
+        saveNextMedia(position + 1, medias, results);
+        return;
+    }
     // The next item starts on the queue where this one ended.
-    saveMedia(media, *url, destination, [this, position, medias, results](DownloadResult result) {
+    saveMedia(media, *url, *destination, [this, position, medias, results](DownloadResult result) {
         results->push_back(std::move(result));
         saveNextMedia(position + 1, medias, results);
     });
@@ -266,8 +283,12 @@ void SaveManager::didComplete(net::UrlSessionTask&, const std::optional<net::Url
 void SaveManager::convertVideo(
     const std::string& inputPath,
     std::function<void(std::optional<std::string> outputPath, std::optional<DownloadError> error)> completion) {
-    const std::string outputPath =
-        core::Paths::temporaryDirectory() + "parlo_converted_" + std::to_string(currentMediaIndex) + ".mp4";
+    const auto output = temporaryFile("parlo_converted_" + std::to_string(currentMediaIndex) + ".mp4");
+    if (!output) {
+        completion(std::nullopt, output.error());
+        return;
+    }
+    const std::string& outputPath = *output;
     std::error_code ignored;
     if (std::filesystem::exists(outputPath, ignored)) std::filesystem::remove(outputPath, ignored);
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/core/Console.h"
 #include "platform/core/FileDescriptor.h"
 #include "platform/core/TemporaryFolder.h"
 
@@ -54,11 +55,6 @@ fs::path ensuredPrivate(const fs::path& directory) {
         ::chmod(directory.c_str(), status.st_mode & 0700);
     }
     return directory;
-}
-
-[[noreturn]] void refuseTemporaryDirectory(const fs::path& directory, const std::string& reason) {
-    std::fprintf(stderr, "keepsake: refusing the temporary folder %s: %s\n", directory.c_str(), reason.c_str());
-    std::abort();
 }
 
 // The value of XDG_PICTURES_DIR in user-dirs.dirs: "$HOME/..." or an absolute path, in
@@ -128,47 +124,65 @@ namespace {
 
 // The shared root, private to this user: made mode 0700, refused when it is a link, not a
 // folder, or another user's.
-fs::path privateTemporaryRoot() {
+tl::expected<fs::path, std::string> privateTemporaryRoot() {
+    const auto refuse = [](const fs::path& directory, const std::string& reason) {
+        return tl::unexpected("refusing the temporary folder " + directory.string() + ": " + reason);
+    };
     const fs::path directory = Paths::cacheDirectory() / "tmp";
     if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
-        refuseTemporaryDirectory(directory, std::string("cannot create it: ") + std::strerror(errno));
+        return refuse(directory, std::string("cannot create it: ") + std::strerror(errno));
     }
     struct stat named {};
     if (::lstat(directory.c_str(), &named) != 0) {
-        refuseTemporaryDirectory(directory, std::string("cannot inspect it: ") + std::strerror(errno));
+        return refuse(directory, std::string("cannot inspect it: ") + std::strerror(errno));
     }
-    if (S_ISLNK(named.st_mode)) refuseTemporaryDirectory(directory, "it is a symbolic link");
-    if (!S_ISDIR(named.st_mode)) refuseTemporaryDirectory(directory, "it is not a directory");
+    if (S_ISLNK(named.st_mode)) return refuse(directory, "it is a symbolic link");
+    if (!S_ISDIR(named.st_mode)) return refuse(directory, "it is not a directory");
     // Opened without following a link, so the mode change applies to the very folder checked.
     const FileDescriptor descriptor(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!descriptor) refuseTemporaryDirectory(directory, std::string("cannot open it: ") + std::strerror(errno));
+    if (!descriptor) return refuse(directory, std::string("cannot open it: ") + std::strerror(errno));
     struct stat status {};
     if (::fstat(descriptor.get(), &status) != 0) {
-        refuseTemporaryDirectory(directory, std::string("cannot inspect it: ") + std::strerror(errno));
+        return refuse(directory, std::string("cannot inspect it: ") + std::strerror(errno));
     }
     if (status.st_dev != named.st_dev || status.st_ino != named.st_ino) {
-        refuseTemporaryDirectory(directory, "it changed while being checked");
+        return refuse(directory, "it changed while being checked");
     }
-    if (status.st_uid != ::geteuid()) refuseTemporaryDirectory(directory, "it belongs to another user");
+    if (status.st_uid != ::geteuid()) return refuse(directory, "it belongs to another user");
     if ((status.st_mode & 0777) != 0700 && ::fchmod(descriptor.get(), 0700) != 0) {
-        refuseTemporaryDirectory(directory, std::string("cannot make it private: ") + std::strerror(errno));
+        return refuse(directory, std::string("cannot make it private: ") + std::strerror(errno));
     }
     return directory;
 }
 }  // namespace
 
-std::string Paths::temporaryDirectory() {
-    const fs::path root = privateTemporaryRoot();
+tl::expected<std::string, std::string> Paths::checkedTemporaryDirectory() {
+    auto refused = [](std::string why) -> tl::expected<std::string, std::string> {
+        static std::once_flag said;
+        std::call_once(said, [&] { Console::print("❌ " + why); });
+        return tl::unexpected(std::move(why));
+    };
+    const auto root = privateTemporaryRoot();
+    if (!root) return refused(root.error());
     static std::mutex mutex;
     static auto* claimed = new std::map<fs::path, std::string>();
     std::lock_guard lock(mutex);
-    auto& folder = (*claimed)[root];
+    auto& folder = (*claimed)[*root];
     if (folder.empty()) {
-        auto made = TemporaryFolder::claim(root);
-        if (!made) refuseTemporaryDirectory(root, made.error());
+        auto made = TemporaryFolder::claim(*root);
+        if (!made) return refused("refusing the temporary folder " + root->string() + ": " + made.error());
         folder = made->string() + "/";
     }
     return folder;
+}
+
+std::string Paths::temporaryDirectory() {
+    auto folder = checkedTemporaryDirectory();
+    if (!folder) {
+        std::fprintf(stderr, "keepsake: %s\n", folder.error().c_str());
+        std::abort();
+    }
+    return *folder;
 }
 
 }  // namespace core

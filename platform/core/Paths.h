@@ -1,6 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+
+#include <tl/expected.hpp>
 
 namespace core {
 
@@ -23,6 +26,9 @@ public:
     // <cache>/keepsake/tmp/ (mode 0700, checked to belong to this user), claimed on the first
     // call, which also clears what dead runs left there (core::TemporaryFolder).
     static std::string temporaryDirectory();
+    // The same folder, or why it is refused (a link, not a folder, another user's, not to be
+    // made private); the refusal is printed on the console once.
+    static tl::expected<std::string, std::string> checkedTemporaryDirectory();
 };
 
 }  // namespace core

@@ -18,6 +18,7 @@
 
 #include "platform/core/FileDescriptor.h"
 #include "platform/core/Paths.h"
+#include "platform/core/testing/ConsoleCapture.h"
 
 namespace fs = std::filesystem;
 using core::Paths;
@@ -162,4 +163,18 @@ TEST(PathsDeathTest, ASymbolicLinkInPlaceOfTheTemporaryFolderIsRefused) {
     fs::create_directories(folder.parent_path());
     fs::create_directory_symlink("/tmp", folder);
     EXPECT_DEATH(Paths::temporaryDirectory(), "refusing the temporary folder .*symbolic link");
+}
+
+TEST(Paths, ARefusedTemporaryFolderIsReportedAndSaidOnce) {
+    const fs::path root = Paths::cacheHome() / "keepsake" / "tmp";
+    fs::create_directories(root.parent_path());
+    fs::create_directory_symlink(Paths::home(), root);
+    const std::string reason = "refusing the temporary folder " + root.string() + ": it is a symbolic link";
+    core::testing::ConsoleCapture console;
+    for (int call = 0; call < 2; ++call) {
+        const auto folder = Paths::checkedTemporaryDirectory();
+        ASSERT_FALSE(folder.has_value());
+        EXPECT_EQ(folder.error(), reason);
+    }
+    EXPECT_EQ(console.lines(), std::vector<std::string>{"❌ " + reason});
 }
