@@ -2,6 +2,7 @@
 // the temporary home: a chosen row, a drag that closes it, and the create dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -227,4 +228,58 @@ TEST(CollectionSelector, ANameTypedOnTheKeyboardIsStoredWholeEmojiIncluded) {
     ASSERT_NE(s.row(0), nullptr);
     EXPECT_EQ(s.row(0)->nameLabel->text(), "Food 🍕🍣 & Drinks");
     s.driver.savePng("collection-sheet-emoji-name");
+}
+
+TEST(CollectionSelector, LaysOutTheSheetItsEmptyStateAndItsRows) {
+    SheetOverScreen s;
+    auto& sheet = *s.sheet;
+    const ui::Size title = sheet.titleLabel->intrinsicContentSize();
+    const double tableTop = 37 + title.height + 16;
+    const struct {
+        const char* name;
+        const ui::View& view;
+        ui::Rect frame;
+    } parts[] = {
+        {"handle", *sheet.handleView, {175, 12, 40, 5}},
+        {"title", *sheet.titleLabel, {20, 37, title.width, title.height}},
+        {"create", *sheet.createButton, {338, 37 + title.height / 2 - 16, 32, 32}},
+        {"table", *sheet.tableView, {0, tableTop, 390, 500 - tableTop}},
+        {"empty state", *sheet.emptyStateView, {0, tableTop, 390, 500 - tableTop}},
+    };
+    EXPECT_EQ(sheet.containerView->convertRect(sheet.containerView->bounds(), nullptr), (ui::Rect{0, 344, 390, 500}));
+    for (const auto& p : parts) EXPECT_EQ(p.view.frame(), p.frame) << p.name;
+    // Only the sheet's top corners are rounded.
+    EXPECT_EQ(sheet.containerView->layer().maskedCorners(), ui::kMinXMinYCorner | ui::kMaxXMinYCorner);
+
+    // No collections yet: the symbol, heading and hint stack in the middle of the empty state.
+    ASSERT_FALSE(sheet.emptyStateView->isHidden());
+    ASSERT_EQ(sheet.emptyStateView->subviews().size(), 1u);
+    const auto& stack = *sheet.emptyStateView->subviews()[0];
+    ASSERT_EQ(stack.subviews().size(), 3u);
+    const auto& symbol = *stack.subviews()[0];
+    const auto& heading = *stack.subviews()[1];
+    const auto& hint = *stack.subviews()[2];
+    const ui::Size h = heading.intrinsicContentSize(), n = hint.intrinsicContentSize();
+    EXPECT_EQ(n.height, 2 * ui::Font::system(14).lineHeight());
+    const double width = std::max({80.0, h.width, n.width});
+    const double height = 80 + 12 + h.height + 12 + n.height;
+    EXPECT_EQ(stack.frame(), (ui::Rect{(390 - width) / 2, (500 - tableTop - height) / 2, width, height}));
+    EXPECT_EQ(symbol.frame(), (ui::Rect{(width - 80) / 2, 0, 80, 80}));
+    EXPECT_EQ(heading.frame(), (ui::Rect{(width - h.width) / 2, 92, h.width, h.height}));
+    EXPECT_EQ(hint.frame(), (ui::Rect{(width - n.width) / 2, 104 + h.height, n.width, n.height}));
+
+    // A row: folder symbol on the left, name over count, chevron on the right.
+    s.create("Trips");
+    s.driver.root().layoutIfNeeded();
+    auto row = s.row(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->frame().height, CollectionSelectorViewController::kRowHeight);
+    const ui::Rect content = row->contentView().bounds();
+    const double name = ui::Font::system(16, ui::Font::semibold).lineHeight();
+    const double middle = content.height / 2;
+    EXPECT_EQ(row->iconView->frame(), (ui::Rect{16, middle - 24, 48, 48}));
+    EXPECT_EQ(row->iconImageView->frame(), (ui::Rect{12, 12, 24, 24}));
+    EXPECT_EQ(row->chevronImageView->frame(), (ui::Rect{content.width - 16 - 12, middle - 10, 12, 20}));
+    EXPECT_EQ(row->nameLabel->frame(), (ui::Rect{76, 16, content.width - 28 - 8 - 76, name}));
+    EXPECT_EQ(row->countLabel->frame(), (ui::Rect{76, 20 + name, content.width - 28 - 8 - 76, ui::Font::system(14).lineHeight()}));
 }

@@ -127,6 +127,32 @@ TEST(DownloadProgressVC, PresentsItsCardOverTheDimmedScreen) {
     s.driver.savePng("progress-card-working");
 }
 
+TEST(DownloadProgressVC, TheStatusLabelGrowsDownWithItsTextBetweenTheCardsMargins) {
+    CardScreen s;
+    s.presenter->presentViewController(s.card, true);
+    s.driver.finishTransitions();
+    auto label = s.view<ui::Label>("statusLabel");
+    const double line = ui::Font::system(17, ui::Font::semibold).lineHeight();
+    struct Case {
+        const char* text;
+        double minimumLines;
+    };
+    const Case cases[] = {
+        {"⚠️ Partial success", 1},
+        {"Downloading...\n\n0%", 3},
+        {"Converting the second video of this post, this takes a while", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        label->setText(c.text);
+        s.driver.root().layoutIfNeeded();
+        const double height = label->intrinsicContentSize(210).height;
+        EXPECT_GE(height, c.minimumLines * line);
+        expectRect(label->frame(), {20, 107, 210, height});
+        expectRect(s.view("containerView")->frame(), {70, 312, 250, 220});
+    }
+}
+
 TEST(DownloadProgressVC, AFullSuccessSpringsInTheCheckMarkThenOKClosesTheCard) {
     testsupport::LocalBackend backend;
     grantPhotoAccess();

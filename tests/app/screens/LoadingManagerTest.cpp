@@ -240,6 +240,24 @@ TEST(LoadingManager, TheCardFollowsItsMessageAndCentresOnItsTarget) {
     }
 }
 
+TEST(LoadingManager, ALongMessageKeepsToOneLineAndWidensTheCard) {
+    // Nothing limits the card's width, so the label's one line sets it, margins included.
+    Screen s;
+    auto target = std::make_shared<ui::View>(ui::Rect{0, 0, 300, 400});
+    s.windowView().addSubview(target);
+    s.loading.showLoading(LoadingStyle::dots, "Looking up the post", target);
+    s.driver.advance(LoadingManager::kFadeInSeconds);
+    s.windowView().layoutIfNeeded();
+
+    const ui::Size text = s.loading.messageLabel()->intrinsicContentSize();
+    ASSERT_GT(text.width, 160 - 48);
+    const double width = text.width + 48, height = 24 + 60 + 16 + text.height + 24;
+    expectRect(s.loading.containerView()->frame(), {(300 - width) / 2, (400 - height) / 2, width, height});
+    expectRect(s.loading.messageLabel()->frame(), {24, 100, text.width, text.height});
+    expectRect(s.loading.containerView()->viewWithIdentifier("loadingAnimation")->frame(), {(width - 60) / 2, 24, 60, 60});
+    s.hide();
+}
+
 TEST(LoadingManager, EachStyleRepeatsItsAnimationsWithStaggeredStarts) {
     struct Case {
         LoadingStyle style;

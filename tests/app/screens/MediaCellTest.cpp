@@ -64,3 +64,15 @@ TEST(MediaCell, ShowsTheBadgeForVideosAndThePreviewOverThePlaceholder) {
     EXPECT_EQ(cell->containerView->borderWidth(), 1);
     EXPECT_EQ(cell->containerView->borderColor(), ui::Color::systemGray4());
 }
+
+TEST(MediaCell, ItsCardAndBadgeFollowTheCellsSize) {
+    auto cell = std::make_shared<MediaCell>();
+    for (const ui::Size size : {ui::Size{330, 500}, ui::Size{300, 400}, ui::Size{200, 300}}) {
+        SCOPED_TRACE(size.width);
+        cell->setFrame({0, 0, size.width, size.height});
+        cell->layoutIfNeeded();
+        EXPECT_EQ(cell->containerView->frame(), (ui::Rect{0, 0, size.width, size.height}));
+        EXPECT_EQ(cell->imageView->frame(), (ui::Rect{0, 0, size.width, size.height}));
+        EXPECT_EQ(cell->videoBadge->frame(), (ui::Rect{size.width - 12 - 60, 12, 60, 24}));
+    }
+}
