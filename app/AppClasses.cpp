@@ -10,7 +10,6 @@
 #include "app/screens/SplashVC.h"
 
 void registerAppClasses() {
-    // Bases before the classes that derive their entries from them.
     BannerVC::registerClass();
     SplashVC::registerClass();
     FindVC::registerClass();

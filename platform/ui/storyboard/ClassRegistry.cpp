@@ -21,47 +21,28 @@
 namespace ui {
 namespace {
 
-template <class E>
-using EnumTable = std::vector<std::pair<const char*, E>>;
-
-const EnumTable<TextAlignment> kAlignments{
+const NameTable<TextAlignment> kAlignments{
     {"natural", TextAlignment::natural}, {"left", TextAlignment::left}, {"center", TextAlignment::center},
     {"right", TextAlignment::right}};
-const EnumTable<ContentMode> kContentModes{{"scaleToFill", ContentMode::scaleToFill},
+const NameTable<ContentMode> kContentModes{{"scaleToFill", ContentMode::scaleToFill},
                                            {"scaleAspectFit", ContentMode::scaleAspectFit},
                                            {"scaleAspectFill", ContentMode::scaleAspectFill},
                                            {"center", ContentMode::center}};
-const EnumTable<TextField::BorderStyle> kBorderStyles{{"none", TextField::BorderStyle::none},
+const NameTable<TextField::BorderStyle> kBorderStyles{{"none", TextField::BorderStyle::none},
                                                       {"roundedRect", TextField::BorderStyle::roundedRect}};
-const EnumTable<Autocapitalization> kCapitalizations{{"none", Autocapitalization::none},
+const NameTable<Autocapitalization> kCapitalizations{{"none", Autocapitalization::none},
                                                      {"words", Autocapitalization::words},
                                                      {"sentences", Autocapitalization::sentences},
                                                      {"allCharacters", Autocapitalization::allCharacters}};
-const EnumTable<LayoutAxis> kAxes{{"horizontal", LayoutAxis::horizontal}, {"vertical", LayoutAxis::vertical}};
-const EnumTable<StackView::Alignment> kStackAlignments{{"fill", StackView::Alignment::fill},
+const NameTable<LayoutAxis> kAxes{{"horizontal", LayoutAxis::horizontal}, {"vertical", LayoutAxis::vertical}};
+const NameTable<StackView::Alignment> kStackAlignments{{"fill", StackView::Alignment::fill},
                                                        {"leading", StackView::Alignment::leading},
                                                        {"center", StackView::Alignment::center},
                                                        {"trailing", StackView::Alignment::trailing}};
-const EnumTable<ActivityIndicator::Style> kIndicatorStyles{{"medium", ActivityIndicator::Style::medium},
+const NameTable<ActivityIndicator::Style> kIndicatorStyles{{"medium", ActivityIndicator::Style::medium},
                                                            {"large", ActivityIndicator::Style::large}};
-const EnumTable<int> kWeights{{"regular", Font::regular}, {"medium", Font::medium}, {"semibold", Font::semibold},
+const NameTable<int> kWeights{{"regular", Font::regular}, {"medium", Font::medium}, {"semibold", Font::semibold},
                               {"bold", Font::bold}};
-
-template <class E>
-std::optional<E> parseEnum(const EnumTable<E>& table, const std::string& text) {
-    for (const auto& [name, value] : table) {
-        if (text == name) return value;
-    }
-    return std::nullopt;
-}
-
-template <class E>
-std::string enumName(const EnumTable<E>& table, E value) {
-    for (const auto& [name, v] : table) {
-        if (v == value) return name;
-    }
-    return {};
-}
 
 // "17" or "17 semibold".
 std::optional<Font> parseFont(const std::string& text) {
@@ -70,7 +51,7 @@ std::optional<Font> parseFont(const std::string& text) {
     std::string weight = "regular";
     if (!(in >> size) || size <= 0) return std::nullopt;
     in >> weight;
-    auto w = parseEnum(kWeights, weight);
+    auto w = valueNamed(kWeights, weight);
     if (!w) return std::nullopt;
     return Font::system(size, *w);
 }
@@ -78,7 +59,7 @@ std::optional<Font> parseFont(const std::string& text) {
 std::string fontName(const Font& font) {
     std::ostringstream out;
     out << font.pointSize();
-    if (auto name = enumName(kWeights, font.fontWeight()); !name.empty()) out << ' ' << name;
+    if (auto name = nameOf(kWeights, font.fontWeight()); !name.empty()) out << ' ' << name;
     return out.str();
 }
 
@@ -104,11 +85,11 @@ void addTyped(ClassInfo& info, const char* name, std::function<T(const V&)> get,
 }
 
 template <class V, class E>
-void addEnum(ClassInfo& info, const char* name, const EnumTable<E>& table, E (V::*get)() const, void (V::*set)(E)) {
+void addEnum(ClassInfo& info, const char* name, const NameTable<E>& table, E (V::*get)() const, void (V::*set)(E)) {
     addTyped<V, std::string>(
-        info, name, [&table, get](const V& v) { return enumName(table, (v.*get)()); },
+        info, name, [&table, get](const V& v) { return nameOf(table, (v.*get)()); },
         [&table, set](V& v, const std::string& text) {
-            auto e = parseEnum(table, text);
+            auto e = valueNamed(table, text);
             if (e) (v.*set)(*e);
             return e.has_value();
         });
@@ -168,42 +149,42 @@ std::shared_ptr<Image> imageFrom(const std::string& name, bool symbol) {
 }  // namespace
 
 const ClassInfo::Outlet* ClassInfo::outlet(std::string_view outletName) const {
-    for (const ClassInfo* c = this; c != nullptr; c = c->base) {
+    for (const ClassInfo* c = this; c != nullptr; c = c->base()) {
         if (auto it = c->outlets.find(outletName); it != c->outlets.end()) return &it->second;
     }
     return nullptr;
 }
 
 const ClassInfo::ActionCall* ClassInfo::action(std::string_view selector) const {
-    for (const ClassInfo* c = this; c != nullptr; c = c->base) {
+    for (const ClassInfo* c = this; c != nullptr; c = c->base()) {
         if (auto it = c->actions.find(selector); it != c->actions.end()) return &it->second;
     }
     return nullptr;
 }
 
 const ClassInfo::Reference* ClassInfo::reference(std::string_view referenceName) const {
-    for (const ClassInfo* c = this; c != nullptr; c = c->base) {
+    for (const ClassInfo* c = this; c != nullptr; c = c->base()) {
         if (auto it = c->references.find(referenceName); it != c->references.end()) return &it->second;
     }
     return nullptr;
 }
 
 bool ClassInfo::setProperty(View& view, std::string_view propertyName, const PropertyValue& value) const {
-    for (const ClassInfo* c = this; c != nullptr; c = c->base) {
+    for (const ClassInfo* c = this; c != nullptr; c = c->base()) {
         if (const auto* entry = c->properties.find(propertyName)) return entry->second(view, value);
     }
     return view.setValue(propertyName, value);
 }
 
 bool ClassInfo::hasProperty(const View& view, std::string_view propertyName) const {
-    for (const ClassInfo* c = this; c != nullptr; c = c->base) {
+    for (const ClassInfo* c = this; c != nullptr; c = c->base()) {
         if (c->properties.find(propertyName) != nullptr) return true;
     }
     return view.properties().find(propertyName) != nullptr;
 }
 
 bool ClassInfo::takesPrototypes() const {
-    for (const ClassInfo* c = this; c != nullptr; c = c->base) {
+    for (const ClassInfo* c = this; c != nullptr; c = c->base()) {
         if (c->acceptPrototype) return true;
     }
     return false;
@@ -230,8 +211,14 @@ ClassInfo& ClassRegistry::add(const std::string& name, std::string_view base) {
         slot = std::make_unique<ClassInfo>();
     }
     slot->name = name;
-    if (name != base) slot->base = find(base);
+    if (name != base) slot->baseName = base;
     return *slot;
+}
+
+const ClassInfo* ClassInfo::base() const {
+    // By name, so a class may be registered before its base; kept once found.
+    if (resolvedBase_ == nullptr && !baseName.empty()) resolvedBase_ = ClassRegistry::shared().find(baseName);
+    return resolvedBase_;
 }
 
 void ClassRegistry::registerPlatformClasses() {

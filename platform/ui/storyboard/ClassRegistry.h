@@ -33,7 +33,9 @@ struct OutletOwner {
 
 // What storyboards know of one class: how to make it, its outlets and actions by name, the
 // properties that storyboards set beyond the class's own table, and, for tables, where
-// prototype cells go. Outlets and actions of the base class are found through `base`.
+// prototype cells go. Outlets and actions of the base class are found through base(), which
+// names its class: the base is looked up when first asked for, so the order in which classes
+// are registered does not matter.
 class ClassInfo {
 public:
     struct Outlet {
@@ -47,7 +49,8 @@ public:
     using Reference = std::function<bool(View&, const OutletOwner&)>;
 
     std::string name;
-    const ClassInfo* base = nullptr;
+    // Empty for a class with no base.
+    std::string baseName;
     bool controllerClass = false;
     std::function<std::shared_ptr<ViewController>()> makeController;
     // For views; cells get their reuse identifier.
@@ -60,6 +63,8 @@ public:
     PropertyTable properties;
 
     bool isController() const { return controllerClass; }
+    // The registered class named baseName; null while there is none.
+    const ClassInfo* base() const;
     const Outlet* outlet(std::string_view name) const;
     const ActionCall* action(std::string_view name) const;
     const Reference* reference(std::string_view name) const;
@@ -68,6 +73,9 @@ public:
     bool setProperty(View& view, std::string_view name, const PropertyValue& value) const;
     bool hasProperty(const View& view, std::string_view name) const;
     bool takesPrototypes() const;
+
+private:
+    mutable const ClassInfo* resolvedBase_ = nullptr;
 };
 
 // Adds outlets, actions and properties to one registered class.

@@ -22,6 +22,12 @@ InterfaceFile::Result InterfaceFile::fromJson(std::string_view text, const std::
     if (document.is_discarded() || !document.is_object()) {
         return tl::unexpected(std::vector<std::string>{fileName + ": not a JSON object"});
     }
+    if (document.contains("owner") && !document["owner"].is_string()) {
+        return tl::unexpected(std::vector<std::string>{fileName + ": \"owner\" is a class name at /owner"});
+    }
+    if (document.contains("views") && !document["views"].is_array()) {
+        return tl::unexpected(std::vector<std::string>{fileName + ": \"views\" is a list at /views"});
+    }
     const std::string ownerName = document.value("owner", std::string());
     const ClassInfo* ownerClass = ClassRegistry::shared().find(ownerName);
     if (!ownerName.empty() && ownerClass == nullptr) {

@@ -17,7 +17,7 @@ using json = nlohmann::json;
 constexpr int kMaxDepth = 16;
 
 bool derivesFrom(const ClassInfo* info, std::string_view name) {
-    for (; info != nullptr; info = info->base) {
+    for (; info != nullptr; info = info->base()) {
         if (info->name == name) return true;
     }
     return false;
@@ -27,6 +27,18 @@ std::string text(const json& node, const char* key) {
     auto it = node.find(key);
     return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
+
+// A member that is a list, else an empty list (the check reports the wrong type).
+const json& listIn(const json& node, const char* key) {
+    static const json empty = json::array();
+    if (!node.is_object()) return empty;
+    auto it = node.find(key);
+    return it != node.end() && it->is_array() ? *it : empty;
+}
+
+// The members of a scene (or of its tab bar item) that are texts, when present.
+constexpr const char* kSceneTexts[] = {"id", "class", "storyboardIdentifier", "title", "root"};
+constexpr const char* kTabBarItemTexts[] = {"title", "image"};
 }  // namespace
 
 Storyboard::Result Storyboard::named(const std::string& name) {
@@ -45,10 +57,11 @@ Storyboard::Result Storyboard::fromJson(std::string_view text, const std::string
     auto board = std::shared_ptr<Storyboard>(new Storyboard());
     board->fileName_ = fileName;
     board->scenes_ = document.value("scenes", json::array());
-    board->initial_ = document.contains("initialScene") && document["initialScene"].is_string()
-                          ? document["initialScene"].get<std::string>()
-                          : std::string();
+    board->initial_ = ui::text(document, "initialScene");
     if (!board->scenes_.is_array()) return tl::unexpected(std::vector<std::string>{fileName + ": \"scenes\" is a list at /scenes"});
+    if (document.contains("initialScene") && !document["initialScene"].is_string()) {
+        return tl::unexpected(std::vector<std::string>{fileName + ": \"initialScene\" is a text at /initialScene"});
+    }
     auto faults = board->check();
     if (!faults.empty()) return tl::unexpected(std::move(faults));
     return board;
@@ -79,7 +92,7 @@ namespace {
 // Every outlet name the class and its bases declare.
 std::vector<std::string> declaredOutlets(const ClassInfo* info) {
     std::vector<std::string> names;
-    for (; info != nullptr; info = info->base) {
+    for (; info != nullptr; info = info->base()) {
         for (const auto& [name, outlet] : info->outlets) names.push_back(name);
     }
     return names;
@@ -96,16 +109,17 @@ void missingIn(const std::string& place, const ClassInfo* info, const json& outl
 
 void prototypesBelow(const std::string& place, const json& node, const std::string& path, std::vector<std::string>& lines) {
     if (!node.is_object()) return;
-    const json protos = node.value("prototypes", json::array());
+    const json& protos = listIn(node, "prototypes");
     for (std::size_t i = 0; i < protos.size(); ++i) {
-        const ClassInfo* cell = ClassRegistry::shared().find(protos[i].value("class", std::string("TableViewCell")));
-        if (cell != nullptr) {
-            missingIn(place + ", cell \"" + protos[i].value("reuseIdentifier", std::string()) + "\"", cell,
+        if (!protos[i].is_object()) continue;
+        const std::string className = protos[i].contains("class") ? text(protos[i], "class") : "TableViewCell";
+        if (const ClassInfo* cell = ClassRegistry::shared().find(className)) {
+            missingIn(place + ", cell \"" + text(protos[i], "reuseIdentifier") + "\"", cell,
                       protos[i].value("outlets", json::object()), path + "/prototypes/" + std::to_string(i) + "/outlets", lines);
         }
     }
     for (const char* key : {"subviews", "arrangedSubviews"}) {
-        const json list = node.value(key, json::array());
+        const json& list = listIn(node, key);
         for (std::size_t i = 0; i < list.size(); ++i) {
             prototypesBelow(place, list[i], path + "/" + key + "/" + std::to_string(i), lines);
         }
@@ -118,7 +132,7 @@ std::vector<std::string> Storyboard::unconnectedOutlets() const {
     for (std::size_t i = 0; i < scenes_.size(); ++i) {
         const json& scene = scenes_[i];
         const ClassInfo* info = ClassRegistry::shared().find(text(scene, "class"));
-        if (info == nullptr) continue;
+        if (info == nullptr || !scene.is_object()) continue;
         const std::string path = "/scenes/" + std::to_string(i);
         missingIn(place(i), info, scene.value("outlets", json::object()), path + "/outlets", lines);
         if (scene.contains("view")) prototypesBelow(place(i), scene["view"], path + "/view", lines);
@@ -138,6 +152,21 @@ std::vector<std::string> Storyboard::check() const {
         if (!scene.is_object()) {
             faults.push_back(fileName_ + ": a scene is an object at " + path);
             continue;
+        }
+        for (const char* key : kSceneTexts) {
+            if (scene.contains(key) && !scene[key].is_string()) {
+                faults.push_back(place(i) + ": \"" + key + "\" is a text, not " + scene[key].dump() + " at " + path + "/" + key);
+            }
+        }
+        if (scene.contains("tabBarItem")) {
+            const json& item = scene["tabBarItem"];
+            for (const char* key : kTabBarItemTexts) {
+                if (!item.is_object() || (item.contains(key) && !item[key].is_string())) {
+                    faults.push_back(place(i) + ": a tab bar item has a title and an image name, texts, at " + path +
+                                     "/tabBarItem");
+                    break;
+                }
+            }
         }
         const std::string id = text(scene, "id");
         if (id.empty() || !ids.insert(id).second) faults.push_back(place(i) + ": a scene needs an id of its own at " + path + "/id");
@@ -159,7 +188,10 @@ std::vector<std::string> Storyboard::check() const {
             sceneRef(i, text(scene, "root"), path + "/root");
         }
         if (derivesFrom(info, "TabBarController")) {
-            const json tabs = scene.value("tabs", json::array());
+            if (scene.contains("tabs") && !scene["tabs"].is_array()) {
+                faults.push_back(place(i) + ": \"tabs\" is a list of scene ids at " + path + "/tabs");
+            }
+            const json& tabs = listIn(scene, "tabs");
             for (std::size_t t = 0; t < tabs.size(); ++t) {
                 sceneRef(i, tabs[t].is_string() ? tabs[t].get<std::string>() : "", path + "/tabs/" + std::to_string(t));
             }
@@ -211,7 +243,7 @@ std::shared_ptr<ViewController> Storyboard::make(std::size_t index, int depth) {
     }
     if (auto* tabs = dynamic_cast<TabBarController*>(controller.get())) {
         std::vector<std::shared_ptr<ViewController>> children;
-        for (const auto& tab : scene.value("tabs", json::array())) {
+        for (const auto& tab : listIn(scene, "tabs")) {
             if (auto i = sceneWithId(tab.is_string() ? tab.get<std::string>() : "")) {
                 if (auto child = make(*i, depth + 1)) children.push_back(std::move(child));
             }

@@ -12,7 +12,7 @@ namespace {
 using json = nlohmann::json;
 
 std::optional<Color> namedColor(const std::string& name) {
-    static const std::vector<std::pair<const char*, Color (*)()>> table{
+    static const NameTable<Color (*)()> table{
         {"clear", Color::clear},
         {"black", Color::black},
         {"white", Color::white},
@@ -30,9 +30,7 @@ std::optional<Color> namedColor(const std::string& name) {
         {"systemGray4", Color::systemGray4},
         {"systemGray6", Color::systemGray6},
     };
-    for (const auto& [n, make] : table) {
-        if (name == n) return make();
-    }
+    if (auto make = valueNamed(table, name)) return (*make)();
     if ((name.size() == 7 || name.size() == 9) && name[0] == '#' &&
         name.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
         const unsigned long value = std::stoul(name.substr(1), nullptr, 16);
@@ -52,49 +50,38 @@ std::optional<std::vector<double>> numbers(const json& value, std::size_t count)
     return out;
 }
 
-std::optional<Attribute> attributeNamed(const std::string& name) {
-    static const std::vector<std::pair<const char*, Attribute>> table{
-        {"left", Attribute::left},       {"right", Attribute::right},     {"top", Attribute::top},
-        {"bottom", Attribute::bottom},   {"leading", Attribute::leading}, {"trailing", Attribute::trailing},
-        {"width", Attribute::width},     {"height", Attribute::height},   {"centerX", Attribute::centerX},
-        {"centerY", Attribute::centerY}};
-    for (const auto& [n, a] : table) {
-        if (name == n) return a;
-    }
-    return std::nullopt;
+const NameTable<Attribute> kAttributes{
+    {"left", Attribute::left},     {"right", Attribute::right},   {"top", Attribute::top},
+    {"bottom", Attribute::bottom}, {"leading", Attribute::leading}, {"trailing", Attribute::trailing},
+    {"width", Attribute::width},   {"height", Attribute::height}, {"centerX", Attribute::centerX},
+    {"centerY", Attribute::centerY}};
+
+const NameTable<ControlEvent> kEvents{{"touchDown", ControlEvent::touchDown},
+                                      {"touchUpInside", ControlEvent::touchUpInside},
+                                      {"touchUpOutside", ControlEvent::touchUpOutside},
+                                      {"valueChanged", ControlEvent::valueChanged},
+                                      {"editingDidBegin", ControlEvent::editingDidBegin},
+                                      {"editingChanged", ControlEvent::editingChanged},
+                                      {"editingDidEnd", ControlEvent::editingDidEnd},
+                                      {"editingDidEndOnExit", ControlEvent::editingDidEndOnExit},
+                                      {"primaryActionTriggered", ControlEvent::primaryActionTriggered}};
+
+const NameTable<unsigned> kMasks{{"flexibleLeftMargin", kFlexibleLeftMargin},   {"flexibleWidth", kFlexibleWidth},
+                                 {"flexibleRightMargin", kFlexibleRightMargin}, {"flexibleTopMargin", kFlexibleTopMargin},
+                                 {"flexibleHeight", kFlexibleHeight},           {"flexibleBottomMargin", kFlexibleBottomMargin}};
+
+const NameTable<Relation> kRelations{{"==", Relation::equal}, {"<=", Relation::lessOrEqual}, {">=", Relation::greaterOrEqual}};
+
+const json& emptyList() {
+    static const json empty = json::array();
+    return empty;
 }
 
-std::optional<ControlEvent> eventNamed(const std::string& name) {
-    static const std::vector<std::pair<const char*, ControlEvent>> table{
-        {"touchDown", ControlEvent::touchDown},
-        {"touchUpInside", ControlEvent::touchUpInside},
-        {"touchUpOutside", ControlEvent::touchUpOutside},
-        {"valueChanged", ControlEvent::valueChanged},
-        {"editingDidBegin", ControlEvent::editingDidBegin},
-        {"editingChanged", ControlEvent::editingChanged},
-        {"editingDidEnd", ControlEvent::editingDidEnd},
-        {"editingDidEndOnExit", ControlEvent::editingDidEndOnExit},
-        {"primaryActionTriggered", ControlEvent::primaryActionTriggered}};
-    for (const auto& [n, e] : table) {
-        if (name == n) return e;
-    }
-    return std::nullopt;
-}
-
-std::optional<unsigned> maskNamed(const std::string& name) {
-    static const std::vector<std::pair<const char*, unsigned>> table{
-        {"flexibleLeftMargin", kFlexibleLeftMargin},     {"flexibleWidth", kFlexibleWidth},
-        {"flexibleRightMargin", kFlexibleRightMargin},   {"flexibleTopMargin", kFlexibleTopMargin},
-        {"flexibleHeight", kFlexibleHeight},             {"flexibleBottomMargin", kFlexibleBottomMargin}};
-    for (const auto& [n, m] : table) {
-        if (name == n) return m;
-    }
-    return std::nullopt;
-}
-
-std::string text(const json& node, const char* key) {
+// A member of an object; null when absent or when `node` is no object.
+const json* member(const json& node, const char* key) {
+    if (!node.is_object()) return nullptr;
     auto it = node.find(key);
-    return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return it == node.end() ? nullptr : &*it;
 }
 }  // namespace
 
@@ -124,6 +111,32 @@ std::optional<PropertyValue> propertyValueFromJson(const json& value) {
 ViewTreeBuilder::ViewTreeBuilder(std::string place, const ClassInfo* ownerClass, OutletOwner owner)
     : place_(std::move(place)), ownerClass_(ownerClass), owner_(owner) {}
 
+std::string ViewTreeBuilder::textAt(const json& node, const char* key, const std::string& view, const std::string& path,
+                                    std::string fallback) {
+    const json* value = member(node, key);
+    if (value == nullptr) return fallback;
+    if (value->is_string()) return value->get<std::string>();
+    fault(view, "\"" + std::string(key) + "\" is a text, not " + value->dump(), path + "/" + key);
+    return fallback;
+}
+
+std::optional<double> ViewTreeBuilder::numberAt(const json& node, const char* key, double fallback, const std::string& view,
+                                                const std::string& path) {
+    const json* value = member(node, key);
+    if (value == nullptr) return fallback;
+    if (value->is_number()) return value->get<double>();
+    fault(view, "\"" + std::string(key) + "\" is a number, not " + value->dump(), path + "/" + key);
+    return std::nullopt;
+}
+
+const json& ViewTreeBuilder::listAt(const json& node, const char* key, const std::string& view, const std::string& path) {
+    const json* value = member(node, key);
+    if (value == nullptr) return emptyList();
+    if (value->is_array()) return *value;
+    fault(view, "\"" + std::string(key) + "\" is a list, not " + value->dump(), path + "/" + key);
+    return emptyList();
+}
+
 void ViewTreeBuilder::fault(const std::string& view, const std::string& problem, const std::string& path) {
     std::string line = place_;
     if (!view.empty()) line += ", view \"" + view + "\"";
@@ -135,30 +148,30 @@ std::shared_ptr<View> ViewTreeBuilder::build(const json& node, const std::string
         fault("", "a view must be an object", path);
         return nullptr;
     }
-    const std::string id = text(node, "id");
-    const std::string className = node.contains("class") ? text(node, "class") : "View";
+    const std::string className = textAt(node, "class", "", path, "View");
+    const std::string id = textAt(node, "id", className, path);
     const std::string name = id.empty() ? className : id;
     const ClassInfo* info = ClassRegistry::shared().find(className);
     if (info == nullptr || !info->makeView) {
         fault(name, "unknown view class \"" + className + "\"", path + "/class");
         return nullptr;
     }
-    auto view = info->makeView(text(node, "reuseIdentifier"));
+    auto view = info->makeView(textAt(node, "reuseIdentifier", name, path));
     if (!id.empty()) {
         if (ids_.count(id) != 0) fault(name, "the id \"" + id + "\" is used twice", path + "/id");
         ids_[id] = view;
         view->setAccessibilityIdentifier(id);
     }
-    if (auto frame = node.find("frame"); frame != node.end()) {
+    if (const json* frame = member(node, "frame")) {
         if (auto n = numbers(*frame, 4)) {
             view->setFrame({(*n)[0], (*n)[1], (*n)[2], (*n)[3]});
         } else {
             fault(name, "a frame is [x, y, width, height]", path + "/frame");
         }
         unsigned mask = kAutoresizingNone;
-        const json masks = node.value("autoresizing", json::array());
+        const json& masks = listAt(node, "autoresizing", name, path);
         for (std::size_t i = 0; i < masks.size(); ++i) {
-            auto m = masks[i].is_string() ? maskNamed(masks[i].get<std::string>()) : std::nullopt;
+            auto m = masks[i].is_string() ? valueNamed(kMasks, masks[i].get<std::string>()) : std::nullopt;
             if (m) {
                 mask |= *m;
             } else {
@@ -172,26 +185,33 @@ std::shared_ptr<View> ViewTreeBuilder::build(const json& node, const std::string
     }
     if (auto props = node.find("properties"); props != node.end()) setProperties(*view, *info, name, *props, path + "/properties");
 
-    const json subviews = node.value("subviews", json::array());
+    const json& subviews = listAt(node, "subviews", name, path);
     for (std::size_t i = 0; i < subviews.size(); ++i) {
         if (auto sub = build(subviews[i], path + "/subviews/" + std::to_string(i))) view->addSubview(sub);
     }
-    const json arranged = node.value("arrangedSubviews", json::array());
+    const json& arranged = listAt(node, "arrangedSubviews", name, path);
     auto* stack = dynamic_cast<StackView*>(view.get());
     if (!arranged.empty() && stack == nullptr) fault(name, "only a StackView has arranged subviews", path + "/arrangedSubviews");
     for (std::size_t i = 0; stack != nullptr && i < arranged.size(); ++i) {
         if (auto sub = build(arranged[i], path + "/arrangedSubviews/" + std::to_string(i))) stack->addArrangedSubview(sub);
     }
-    const json constraints = node.value("constraints", json::array());
+    const json& constraints = listAt(node, "constraints", name, path);
     for (std::size_t i = 0; i < constraints.size(); ++i) {
         constraints_.push_back({constraints[i], path + "/constraints/" + std::to_string(i)});
     }
-    const json actions = node.value("actions", json::array());
+    const json& actions = listAt(node, "actions", name, path);
     for (std::size_t i = 0; i < actions.size(); ++i) {
-        actions_.push_back({view, name, text(actions[i], "event"), text(actions[i], "selector"),
-                            path + "/actions/" + std::to_string(i)});
+        const std::string where = path + "/actions/" + std::to_string(i);
+        if (!actions[i].is_object()) {
+            fault(name, "an action is an object of event and selector", where);
+            continue;
+        }
+        actions_.push_back({view, name, textAt(actions[i], "event", name, where), textAt(actions[i], "selector", name, where),
+                            where});
     }
-    if (auto refs = node.find("references"); refs != node.end() && refs->is_object()) {
+    const json* refs = member(node, "references");
+    if (refs != nullptr && !refs->is_object()) fault(name, "references are an object of names and \"owner\"", path + "/references");
+    if (refs != nullptr && refs->is_object()) {
         for (const auto& [key, target] : refs->items()) {
             const std::string where = path + "/references/" + key;
             const ClassInfo::Reference* reference = info->reference(key);
@@ -207,7 +227,7 @@ std::shared_ptr<View> ViewTreeBuilder::build(const json& node, const std::string
             }
         }
     }
-    if (auto protos = node.find("prototypes"); protos != node.end()) addPrototypes(*view, *info, name, *protos, path + "/prototypes");
+    if (const json* protos = member(node, "prototypes")) addPrototypes(*view, *info, name, *protos, path + "/prototypes");
     return view;
 }
 
@@ -236,13 +256,21 @@ void ViewTreeBuilder::addPrototypes(View& table, const ClassInfo& info, const st
         fault(name, "class " + info.name + " takes no prototype cells", path);
         return;
     }
+    if (!list.is_array()) {
+        fault(name, "prototypes are a list", path);
+        return;
+    }
     const ClassInfo* tableClass = &info;
-    while (!tableClass->acceptPrototype) tableClass = tableClass->base;
+    while (!tableClass->acceptPrototype) tableClass = tableClass->base();
     for (std::size_t i = 0; i < list.size(); ++i) {
         const json description = list[i];
         const std::string where = path + "/" + std::to_string(i);
-        const std::string reuse = text(description, "reuseIdentifier");
-        const std::string className = description.contains("class") ? text(description, "class") : "TableViewCell";
+        if (!description.is_object()) {
+            fault(name, "a prototype cell is an object", where);
+            continue;
+        }
+        const std::string reuse = textAt(description, "reuseIdentifier", name, where);
+        const std::string className = textAt(description, "class", name, where, "TableViewCell");
         const ClassInfo* cellClass = ClassRegistry::shared().find(className);
         if (reuse.empty()) fault(name, "a prototype cell needs a reuseIdentifier", where);
         if (cellClass == nullptr || !cellClass->makeView) {
@@ -259,14 +287,18 @@ void ViewTreeBuilder::addPrototypes(View& table, const ClassInfo& info, const st
             }
             ViewTreeBuilder inner(place + ", cell \"" + reuse + "\"", cellClass, OutletOwner{nullptr, cell.get()});
             inner.ids_["contentView"] = cell->contentViewHandle();
-            if (auto props = description.find("properties"); props != description.end())
+            if (const json* props = member(description, "properties"))
                 inner.setProperties(*cell, *cellClass, reuse, *props, where + "/properties");
-            const json content = description.value("content", json::array());
+            const json& content = inner.listAt(description, "content", reuse, where);
             for (std::size_t k = 0; k < content.size(); ++k) {
                 if (auto v = inner.build(content[k], where + "/content/" + std::to_string(k))) cell->contentView().addSubview(v);
             }
-            for (const auto& c : description.value("constraints", json::array())) inner.constraints_.push_back({c, where + "/constraints"});
-            inner.connectOutlets(description.value("outlets", json::object()), where + "/outlets");
+            const json& constraints = inner.listAt(description, "constraints", reuse, where);
+            for (std::size_t k = 0; k < constraints.size(); ++k) {
+                inner.constraints_.push_back({constraints[k], where + "/constraints/" + std::to_string(k)});
+            }
+            const json* outlets = member(description, "outlets");
+            inner.connectOutlets(outlets ? *outlets : json::object(), where + "/outlets");
             inner.finish();
             if (faults) faults->insert(faults->end(), inner.faults_.begin(), inner.faults_.end());
             return cell;
@@ -323,10 +355,14 @@ void ViewTreeBuilder::connectOutlets(const json& outlets, const std::string& pat
 void ViewTreeBuilder::finish() {
     std::vector<std::shared_ptr<Constraint>> batch;
     for (const auto& [description, path] : constraints_) {
-        const std::string first = text(description, "first");
+        if (!description.is_object()) {
+            fault("", "a constraint is an object", path);
+            continue;
+        }
+        const std::string first = textAt(description, "first", "", path);
         const auto dot = first.find('.');
         const std::string firstId = first.substr(0, dot);
-        const auto firstAttr = dot == std::string::npos ? std::nullopt : attributeNamed(first.substr(dot + 1));
+        const auto firstAttr = dot == std::string::npos ? std::nullopt : valueNamed(kAttributes, first.substr(dot + 1));
         if (!firstAttr) {
             fault(firstId, "a constraint's first item is \"id.attribute\"", path + "/first");
             continue;
@@ -334,10 +370,10 @@ void ViewTreeBuilder::finish() {
         View* a = resolve(firstId, firstId, path + "/first");
         View* b = nullptr;
         Attribute secondAttr = Attribute::none;
-        const std::string second = text(description, "second");
+        const std::string second = textAt(description, "second", firstId, path);
         if (!second.empty()) {
             const auto d = second.find('.');
-            const auto attr = d == std::string::npos ? std::nullopt : attributeNamed(second.substr(d + 1));
+            const auto attr = d == std::string::npos ? std::nullopt : valueNamed(kAttributes, second.substr(d + 1));
             if (!attr) {
                 fault(firstId, "a constraint's second item is \"id.attribute\"", path + "/second");
                 continue;
@@ -346,20 +382,17 @@ void ViewTreeBuilder::finish() {
             b = resolve(second.substr(0, d), firstId, path + "/second");
             if (b == nullptr) continue;
         }
-        if (a == nullptr) continue;
-        const std::string relation = description.contains("relation") ? text(description, "relation") : "==";
-        Relation r = Relation::equal;
-        if (relation == "<=") {
-            r = Relation::lessOrEqual;
-        } else if (relation == ">=") {
-            r = Relation::greaterOrEqual;
-        } else if (relation != "==") {
+        const auto relation = valueNamed(kRelations, textAt(description, "relation", firstId, path, "=="));
+        if (!relation) {
             fault(firstId, "a relation is \"==\", \"<=\" or \">=\"", path + "/relation");
             continue;
         }
-        const double multiplier = description.value("multiplier", b ? 1.0 : 0.0);
-        auto c = std::make_shared<Constraint>(a, *firstAttr, r, b, secondAttr, multiplier, description.value("constant", 0.0));
-        c->setPriority(description.value("priority", static_cast<double>(Constraint::kRequired)));
+        const auto multiplier = numberAt(description, "multiplier", b ? 1.0 : 0.0, firstId, path);
+        const auto constant = numberAt(description, "constant", 0.0, firstId, path);
+        const auto priority = numberAt(description, "priority", Constraint::kRequired, firstId, path);
+        if (a == nullptr || !multiplier || !constant || !priority) continue;
+        auto c = std::make_shared<Constraint>(a, *firstAttr, *relation, b, secondAttr, *multiplier, *constant);
+        c->setPriority(static_cast<float>(*priority));
         batch.push_back(std::move(c));
     }
     if (owner_.controller || owner_.view) Constraint::activate(batch);
@@ -367,7 +400,7 @@ void ViewTreeBuilder::finish() {
     const bool connect = owner_.controller || owner_.view;
     for (const auto& pending : actions_) {
         auto* control = dynamic_cast<Control*>(pending.control.get());
-        const auto event = eventNamed(pending.event);
+        const auto event = valueNamed(kEvents, pending.event);
         const ClassInfo::ActionCall* call = ownerClass_ ? ownerClass_->action(pending.selector) : nullptr;
         if (control == nullptr) {
             fault(pending.viewName, "only a control sends actions", pending.path);

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,13 @@ private:
         std::string viewName, event, selector, path;
     };
     void fault(const std::string& view, const std::string& problem, const std::string& path);
+    // Readers that never throw: absent reads as the fallback; a value of another type is a
+    // fault at its path and reads as absent (numberAt: as none).
+    std::string textAt(const nlohmann::json& node, const char* key, const std::string& view, const std::string& path,
+                       std::string fallback = {});
+    std::optional<double> numberAt(const nlohmann::json& node, const char* key, double fallback, const std::string& view,
+                                   const std::string& path);
+    const nlohmann::json& listAt(const nlohmann::json& node, const char* key, const std::string& view, const std::string& path);
     void setProperties(View& view, const ClassInfo& info, const std::string& name, const nlohmann::json& props,
                        const std::string& path);
     void addPrototypes(View& table, const ClassInfo& info, const std::string& name, const nlohmann::json& list,
