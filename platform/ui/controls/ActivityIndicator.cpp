@@ -84,4 +84,21 @@ void ActivityIndicator::draw(QPainter& painter) const {
     painter.restore();
 }
 
+namespace {
+const NameTable<ActivityIndicator::Style> kStyles{{"medium", ActivityIndicator::Style::medium},
+                                                  {"large", ActivityIndicator::Style::large}};
+}  // namespace
+
+const PropertyTable& ActivityIndicator::properties() const {
+    static const PropertyTable table = [] {
+        PropertyTable t(&View::viewProperties());
+        t.named<ActivityIndicator>("style", kStyles, &ActivityIndicator::style, &ActivityIndicator::setStyle);
+        t.value<std::optional<Color>, ActivityIndicator>("color", &ActivityIndicator::color, &ActivityIndicator::setColor);
+        t.value<bool, ActivityIndicator>("hidesWhenStopped", &ActivityIndicator::hidesWhenStopped,
+                                         &ActivityIndicator::setHidesWhenStopped);
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace ui

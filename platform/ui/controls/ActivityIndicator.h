@@ -7,6 +7,7 @@ namespace ui {
 // Twelve spokes whose highlight turns clockwise once a second while animating.
 class ActivityIndicator : public View {
 public:
+    const PropertyTable& properties() const override;
     enum class Style { medium, large };
     static constexpr double kLargeSize = 37, kMediumSize = 20;
 

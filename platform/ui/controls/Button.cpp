@@ -141,13 +141,20 @@ void Button::draw(QPainter& painter) const {
 const PropertyTable& Button::properties() const {
     static const PropertyTable table = [] {
         PropertyTable t(&View::viewProperties());
-        t.add(
-            "title", [](const View& v) { return PropertyValue(static_cast<const Button&>(v).currentTitle()); },
-            [](View& v, const PropertyValue& value) {
-                auto* s = std::get_if<std::string>(&value);
-                if (s) static_cast<Button&>(v).setTitle(*s);
-                return s != nullptr;
-            });
+        t.value<std::string, Button>("title", [](const Button& b) { return b.currentTitle(); }, [](Button& b, const std::string& s) { b.setTitle(s); });
+        t.font<Button>("titleFont", [](const Button& b) { return b.titleFont(); }, [](Button& b, Font f) { b.setTitleFont(f); });
+        t.value<std::optional<Color>, Button>("titleColor", [](const Button& b) { return b.titleColor(); },
+                                              [](Button& b, std::optional<Color> c) { b.setTitleColor(c); });
+        for (const bool symbol : {false, true}) {
+            t.add(
+                symbol ? "systemImage" : "image", [](const View&) { return PropertyValue(std::string()); },
+                [symbol](View& v, const PropertyValue& value) {
+                    auto* name = std::get_if<std::string>(&value);
+                    auto image = name ? imageFromText(*name, symbol) : nullptr;
+                    if (image) static_cast<Button&>(v).setImage(image);
+                    return image != nullptr;
+                });
+        }
         return t;
     }();
     return table;

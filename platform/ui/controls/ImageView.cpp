@@ -61,4 +61,30 @@ Rect ImageView::contentExtent() const {
     return bounds().united(placement(image_->size(), bounds(), mode_));
 }
 
+namespace {
+const NameTable<ContentMode> kContentModes{{"scaleToFill", ContentMode::scaleToFill},
+                                           {"scaleAspectFit", ContentMode::scaleAspectFit},
+                                           {"scaleAspectFill", ContentMode::scaleAspectFill},
+                                           {"center", ContentMode::center}};
+}  // namespace
+
+const PropertyTable& ImageView::properties() const {
+    static const PropertyTable table = [] {
+        PropertyTable t(&View::viewProperties());
+        t.named<ImageView>("contentMode", kContentModes, &ImageView::contentMode, &ImageView::setContentMode);
+        for (const bool symbol : {false, true}) {
+            t.add(
+                symbol ? "systemImage" : "image", [](const View&) { return PropertyValue(std::string()); },
+                [symbol](View& v, const PropertyValue& value) {
+                    auto* name = std::get_if<std::string>(&value);
+                    auto image = name ? imageFromText(*name, symbol) : nullptr;
+                    if (image) static_cast<ImageView&>(v).setImage(image);
+                    return image != nullptr;
+                });
+        }
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace ui

@@ -12,6 +12,7 @@ enum class ContentMode { scaleToFill, scaleAspectFit, scaleAspectFill, center };
 // Shows one image in its bounds by the content mode; template images take the tint colour.
 class ImageView : public View {
 public:
+    const PropertyTable& properties() const override;
     ImageView();
     explicit ImageView(std::shared_ptr<Image> image);
 

@@ -74,20 +74,11 @@ Rect Label::contentExtent() const {
 const PropertyTable& Label::properties() const {
     static const PropertyTable table = [] {
         PropertyTable t(&View::viewProperties());
-        t.add(
-            "text", [](const View& v) { return PropertyValue(static_cast<const Label&>(v).text()); },
-            [](View& v, const PropertyValue& value) {
-                auto* s = std::get_if<std::string>(&value);
-                if (s) static_cast<Label&>(v).setText(*s);
-                return s != nullptr;
-            });
-        t.add(
-            "numberOfLines", [](const View& v) { return PropertyValue(static_cast<const Label&>(v).numberOfLines()); },
-            [](View& v, const PropertyValue& value) {
-                auto* i = std::get_if<int>(&value);
-                if (i) static_cast<Label&>(v).setNumberOfLines(*i);
-                return i != nullptr;
-            });
+        t.value<std::string, Label>("text", &Label::text, [](Label& l, const std::string& s) { l.setText(s); });
+        t.value<int, Label>("numberOfLines", &Label::numberOfLines, &Label::setNumberOfLines);
+        t.font<Label>("font", &Label::font, &Label::setFont);
+        t.value<std::optional<Color>, Label>("textColor", &Label::textColor, &Label::setTextColor);
+        t.named<Label>("textAlignment", textAlignmentNames(), &Label::textAlignment, &Label::setTextAlignment);
         return t;
     }();
     return table;

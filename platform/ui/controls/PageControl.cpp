@@ -64,4 +64,18 @@ void PageControl::draw(QPainter& painter) const {
     painter.restore();
 }
 
+const PropertyTable& PageControl::properties() const {
+    static const PropertyTable table = [] {
+        PropertyTable t(&View::viewProperties());
+        t.value<int, PageControl>("numberOfPages", &PageControl::numberOfPages, &PageControl::setNumberOfPages);
+        t.value<bool, PageControl>("hidesForSinglePage", &PageControl::hidesForSinglePage, &PageControl::setHidesForSinglePage);
+        t.value<std::optional<Color>, PageControl>("pageIndicatorTintColor", &PageControl::pageIndicatorTintColor,
+                                                   &PageControl::setPageIndicatorTintColor);
+        t.value<std::optional<Color>, PageControl>("currentPageIndicatorTintColor", &PageControl::currentPageIndicatorTintColor,
+                                                   &PageControl::setCurrentPageIndicatorTintColor);
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace ui

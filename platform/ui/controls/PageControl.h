@@ -7,6 +7,7 @@ namespace ui {
 // A row of dots, one per page, the current one highlighted; a tap beside it moves one page.
 class PageControl : public Control {
 public:
+    const PropertyTable& properties() const override;
     PageControl();
 
     int numberOfPages() const { return pages_; }

@@ -119,4 +119,23 @@ void StackView::rebuild() {
     Constraint::activate(own_);
 }
 
+namespace {
+const NameTable<LayoutAxis> kAxes{{"horizontal", LayoutAxis::horizontal}, {"vertical", LayoutAxis::vertical}};
+const NameTable<StackView::Alignment> kAlignments{{"fill", StackView::Alignment::fill},
+                                                  {"leading", StackView::Alignment::leading},
+                                                  {"center", StackView::Alignment::center},
+                                                  {"trailing", StackView::Alignment::trailing}};
+}  // namespace
+
+const PropertyTable& StackView::properties() const {
+    static const PropertyTable table = [] {
+        PropertyTable t(&View::viewProperties());
+        t.named<StackView>("axis", kAxes, &StackView::axis, &StackView::setAxis);
+        t.named<StackView>("alignment", kAlignments, &StackView::alignment, &StackView::setAlignment);
+        t.value<double, StackView>("spacing", &StackView::spacing, &StackView::setSpacing);
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace ui

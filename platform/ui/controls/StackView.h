@@ -11,6 +11,7 @@ namespace ui {
 // views take no room.
 class StackView : public View {
 public:
+    const PropertyTable& properties() const override;
     enum class Alignment { fill, leading, center, trailing };
 
     explicit StackView(std::vector<std::shared_ptr<View>> arranged = {});

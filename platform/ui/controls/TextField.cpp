@@ -317,23 +317,27 @@ void TextField::draw(QPainter& painter) const {
     painter.restore();
 }
 
+namespace {
+const NameTable<TextField::BorderStyle> kBorderStyles{{"none", TextField::BorderStyle::none},
+                                                      {"roundedRect", TextField::BorderStyle::roundedRect}};
+const NameTable<Autocapitalization> kCapitalizations{{"none", Autocapitalization::none},
+                                                     {"words", Autocapitalization::words},
+                                                     {"sentences", Autocapitalization::sentences},
+                                                     {"allCharacters", Autocapitalization::allCharacters}};
+}  // namespace
+
 const PropertyTable& TextField::properties() const {
     static const PropertyTable table = [] {
         PropertyTable t(&View::viewProperties());
-        t.add(
-            "text", [](const View& v) { return PropertyValue(static_cast<const TextField&>(v).text()); },
-            [](View& v, const PropertyValue& value) {
-                auto* s = std::get_if<std::string>(&value);
-                if (s) static_cast<TextField&>(v).setText(*s);
-                return s != nullptr;
-            });
-        t.add(
-            "placeholder", [](const View& v) { return PropertyValue(static_cast<const TextField&>(v).placeholder()); },
-            [](View& v, const PropertyValue& value) {
-                auto* s = std::get_if<std::string>(&value);
-                if (s) static_cast<TextField&>(v).setPlaceholder(*s);
-                return s != nullptr;
-            });
+        t.value<std::string, TextField>("text", &TextField::text, [](TextField& f, const std::string& s) { f.setText(s); });
+        t.value<std::string, TextField>("placeholder", &TextField::placeholder,
+                                        [](TextField& f, const std::string& s) { f.setPlaceholder(s); });
+        t.font<TextField>("font", &TextField::font, &TextField::setFont);
+        t.value<std::optional<Color>, TextField>("textColor", &TextField::textColor, &TextField::setTextColor);
+        t.named<TextField>("textAlignment", textAlignmentNames(), &TextField::textAlignment, &TextField::setTextAlignment);
+        t.named<TextField>("borderStyle", kBorderStyles, &TextField::borderStyle, &TextField::setBorderStyle);
+        t.named<TextField>("autocapitalizationType", kCapitalizations, &TextField::autocapitalizationType,
+                           &TextField::setAutocapitalizationType);
         return t;
     }();
     return table;

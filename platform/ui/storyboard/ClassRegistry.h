@@ -31,9 +31,9 @@ struct OutletOwner {
     }
 };
 
-// What storyboards know of one class: how to make it, its outlets and actions by name, the
-// properties that storyboards set beyond the class's own table, and, for tables, where
-// prototype cells go. Outlets and actions of the base class are found through base(), which
+// What storyboards know of one class: how to make it, its outlets and actions by name, and,
+// for tables, where prototype cells go. Its properties are the view class's own table
+// (View::properties), the one home of every property. Outlets and actions of the base class are found through base(), which
 // names its class: the base is looked up when first asked for, so the order in which classes
 // are registered does not matter.
 class ClassInfo {
@@ -60,7 +60,6 @@ public:
     std::map<std::string, Outlet, std::less<>> outlets;
     std::map<std::string, ActionCall, std::less<>> actions;
     std::map<std::string, Reference, std::less<>> references;
-    PropertyTable properties;
 
     bool isController() const { return controllerClass; }
     // The registered class named baseName; null while there is none.
@@ -68,10 +67,6 @@ public:
     const Outlet* outlet(std::string_view name) const;
     const ActionCall* action(std::string_view name) const;
     const Reference* reference(std::string_view name) const;
-    // Sets a property from this class's storyboard table, else from the view's own table;
-    // false for an unknown name or a wrong type.
-    bool setProperty(View& view, std::string_view name, const PropertyValue& value) const;
-    bool hasProperty(const View& view, std::string_view name) const;
     bool takesPrototypes() const;
 
 private:
@@ -119,10 +114,6 @@ public:
         info.actions[selector] = [member](const OutletOwner& owner) {
             if (C* object = owner.template as<C>()) (object->*member)();
         };
-        return *this;
-    }
-    ClassBuilder& property(std::string name, PropertyTable::Getter getter, PropertyTable::Setter setter) {
-        info.properties.add(std::move(name), std::move(getter), std::move(setter));
         return *this;
     }
     // Where a table of this class takes its prototype cells.

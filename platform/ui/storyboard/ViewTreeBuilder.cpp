@@ -239,12 +239,12 @@ void ViewTreeBuilder::setProperties(View& view, const ClassInfo& info, const std
     }
     for (const auto& [key, value] : props.items()) {
         const std::string where = path + "/" + key;
-        if (!info.hasProperty(view, key)) {
+        if (view.properties().find(key) == nullptr) {
             fault(name, "no property \"" + key + "\" in class " + info.name, where);
             continue;
         }
         auto converted = propertyValueFromJson(value);
-        if (!converted || !info.setProperty(view, key, *converted)) {
+        if (!converted || !view.setValue(key, *converted)) {
             fault(name, "the value " + value.dump() + " does not fit the property \"" + key + "\"", where);
         }
     }

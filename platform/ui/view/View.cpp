@@ -185,66 +185,25 @@ Rect View::presentationFrame() const {
 const PropertyTable& View::viewProperties() {
     static const PropertyTable table = [] {
         PropertyTable t;
-        auto number = [&t](const char* name, double (View::*get)() const, void (View::*set)(double)) {
-            t.add(
-                name, [get](const View& v) { return PropertyValue((v.*get)()); },
-                [set](View& v, const PropertyValue& value) {
-                    auto n = numberFrom(value);
-                    if (n) (v.*set)(*n);
-                    return n.has_value();
-                });
-        };
-        auto color = [&t](const char* name, std::optional<Color> (View::*get)() const,
-                          void (View::*set)(std::optional<Color>)) {
-            t.add(
-                name, [get](const View& v) { return PropertyValue((v.*get)()); },
-                [set](View& v, const PropertyValue& value) {
-                    auto* c = std::get_if<std::optional<Color>>(&value);
-                    if (c) (v.*set)(*c);
-                    return c != nullptr;
-                });
-        };
-        number("cornerRadius", &View::cornerRadius, &View::setCornerRadius);
-        number("borderWidth", &View::borderWidth, &View::setBorderWidth);
-        number("shadowRadius", &View::shadowRadius, &View::setShadowRadius);
-        number("alpha", &View::alpha, &View::setAlpha);
-        color("borderColor", &View::borderColor, &View::setBorderColor);
-        color("shadowColor", &View::shadowColor, &View::setShadowColor);
-        color("backgroundColor", &View::backgroundColor, &View::setBackgroundColor);
-        color("tintColor", &View::tintColor, &View::setTintColor);
-        t.add(
-            "shadowOpacity", [](const View& v) { return PropertyValue(v.shadowOpacity()); },
-            [](View& v, const PropertyValue& value) {
-                auto n = numberFrom(value);
-                if (n) v.setShadowOpacity(static_cast<float>(*n));
-                return n.has_value();
-            });
-        t.add(
-            "shadowOffset", [](const View& v) { return PropertyValue(v.shadowOffset()); },
-            [](View& v, const PropertyValue& value) {
-                auto* s = std::get_if<Size>(&value);
-                if (s) v.setShadowOffset(*s);
-                return s != nullptr;
-            });
-        t.add(
-            "maskedCorners", [](const View& v) { return PropertyValue(static_cast<int>(v.layer().maskedCorners())); },
-            [](View& v, const PropertyValue& value) {
-                auto* i = std::get_if<int>(&value);
-                if (i) v.layer().setMaskedCorners(static_cast<unsigned>(*i));
-                return i != nullptr;
-            });
-        auto flag = [&t](const char* name, bool (View::*get)() const, void (View::*set)(bool)) {
-            t.add(
-                name, [get](const View& v) { return PropertyValue((v.*get)()); },
-                [set](View& v, const PropertyValue& value) {
-                    auto* b = std::get_if<bool>(&value);
-                    if (b) (v.*set)(*b);
-                    return b != nullptr;
-                });
-        };
-        flag("hidden", &View::isHidden, &View::setHidden);
-        flag("clipsToBounds", &View::clipsToBounds, &View::setClipsToBounds);
-        flag("userInteractionEnabled", &View::isUserInteractionEnabled, &View::setUserInteractionEnabled);
+        t.value<std::string, View>("accessibilityIdentifier", &View::accessibilityIdentifier,
+                                   [](View& v, const std::string& s) { v.setAccessibilityIdentifier(s); });
+        t.value<int, View>("tag", &View::tag, &View::setTag);
+        t.value<double, View>("cornerRadius", &View::cornerRadius, &View::setCornerRadius);
+        t.value<double, View>("borderWidth", &View::borderWidth, &View::setBorderWidth);
+        t.value<double, View>("shadowRadius", &View::shadowRadius, &View::setShadowRadius);
+        t.value<double, View>("alpha", &View::alpha, &View::setAlpha);
+        t.value<float, View>("shadowOpacity", &View::shadowOpacity, &View::setShadowOpacity);
+        t.value<Size, View>("shadowOffset", &View::shadowOffset, &View::setShadowOffset);
+        t.value<std::optional<Color>, View>("borderColor", &View::borderColor, &View::setBorderColor);
+        t.value<std::optional<Color>, View>("shadowColor", &View::shadowColor, &View::setShadowColor);
+        t.value<std::optional<Color>, View>("backgroundColor", &View::backgroundColor, &View::setBackgroundColor);
+        t.value<std::optional<Color>, View>("tintColor", &View::tintColor, &View::setTintColor);
+        t.value<int, View>(
+            "maskedCorners", [](const View& v) { return static_cast<int>(v.layer().maskedCorners()); },
+            [](View& v, int corners) { v.layer().setMaskedCorners(static_cast<unsigned>(corners)); });
+        t.value<bool, View>("hidden", &View::isHidden, &View::setHidden);
+        t.value<bool, View>("clipsToBounds", &View::clipsToBounds, &View::setClipsToBounds);
+        t.value<bool, View>("userInteractionEnabled", &View::isUserInteractionEnabled, &View::setUserInteractionEnabled);
         return t;
     }();
     return table;
