@@ -4,6 +4,8 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include "platform/services/SessionBus.h"
+
 namespace services {
 
 ChildProcess::Outcome ChildProcess::run(const std::string& program, const std::vector<std::string>& arguments,
@@ -13,13 +15,16 @@ ChildProcess::Outcome ChildProcess::run(const std::string& program, const std::v
     QStringList list;
     for (const auto& argument : arguments) list.append(QString::fromStdString(argument));
     process.setArguments(list);
-    if (!options.environment.empty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const auto& [name, value] : options.environment) {
-            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
-        }
-        process.setProcessEnvironment(environment);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : options.environment) {
+        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
     }
+    // Without a session bus, libdbus in a child (xdg-mime asks dbus-send which desktop runs)
+    // would autolaunch one that outlives us; an address no transport accepts fails at once.
+    if (SessionBus::address().empty()) {
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    }
+    process.setProcessEnvironment(environment);
     if (options.input.empty()) process.setStandardInputFile(QProcess::nullDevice());
     if (!options.captureOutput) {
         process.setStandardOutputFile(QProcess::nullDevice());

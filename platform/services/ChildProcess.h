@@ -6,7 +6,9 @@
 
 namespace services {
 
-// One run of an outside program with an argument vector, never through a shell.
+// One run of an outside program with an argument vector, never through a shell. When the
+// session has no message bus, the program is given a bus address that cannot connect, so that
+// it cannot autolaunch one.
 class ChildProcess {
 public:
     struct Options {

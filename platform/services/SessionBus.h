@@ -8,10 +8,10 @@ namespace services {
 
 // The desktop session's message bus, used only when the session has one: the address in
 // DBUS_SESSION_BUS_ADDRESS, else the socket $XDG_RUNTIME_DIR/bus. Nothing here starts a bus.
-// Main thread only.
+// Main thread only, but for address().
 class SessionBus {
 public:
-    // The session's bus address, or empty when the session has no bus.
+    // The session's bus address, or empty when the session has no bus. Callable from any thread.
     static std::string address();
     // A connection to the session's bus; nullopt when there is none or it cannot be reached.
     static std::optional<QDBusConnection> connection();

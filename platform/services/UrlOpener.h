@@ -27,7 +27,7 @@ public:
     // at most kQueryTimeoutMilliseconds); callable from any thread.
     bool canOpen(const std::string& url) const;
 
-    static constexpr int kQueryTimeoutMilliseconds = 2000;
+    static constexpr int kQueryTimeoutMilliseconds = 1000;
 
 private:
     explicit UrlOpener(std::string program);

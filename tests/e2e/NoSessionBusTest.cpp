@@ -2,6 +2,7 @@
 // a dbus-daemon (through dbus-launch and the X display) that outlives the program.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "platform/core/Paths.h"
+#include "platform/core/testing/RunLoop.h"
+#include "platform/services/UrlOpener.h"
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -98,5 +101,44 @@ TEST(NoSessionBus, StartingAndQuittingLeavesNoBusBehind) {
     const auto left = processesMarked(marker);
     for (const int pid : left) ::kill(pid, SIGTERM);
     EXPECT_TRUE(left.empty()) << left.size() << " processes of the start still run";
+    EXPECT_FALSE(fs::exists(home / ".dbus" / "session-bus"));
+}
+
+// The programs the app starts must not autolaunch one either: xdg-mime's desktop detection
+// asks dbus-send, and an opener may do the same.
+TEST(NoSessionBus, HandlerQueriesAndOpenersLeaveNoBusBehind) {
+    if (QStandardPaths::findExecutable("dbus-launch").isEmpty()) GTEST_SKIP() << "nothing here could autolaunch a bus";
+    PrivateXServer x;
+    if (x.display.isEmpty()) GTEST_SKIP() << "no Xvfb to autolaunch on";
+
+    const fs::path home = core::Paths::home() / "user";
+    const fs::path runtime = core::Paths::home() / "runtime";
+    fs::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    const fs::path opener = home / "opener";
+    testsupport::writeFile(opener,
+                           "#!/bin/sh\n"
+                           "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                           "org.freedesktop.DBus.GetId >/dev/null 2>&1\n"
+                           "echo $? > \"$(dirname \"$0\")/opener.ran\"\n");
+    ::chmod(opener.c_str(), 0755);
+    testsupport::writeFile(home / "settings.json", "{\"urlOpenerProgram\": \"" + opener.string() + "\"}");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("KEEPSAKE_SETTINGS", (home / "settings.json").c_str(), 1);
+    ::setenv("DISPLAY", x.display.toLocal8Bit().constData(), 1);
+    ::setenv("KEEPSAKE_BUS_TEST_MARK", home.c_str(), 1);
+
+    const auto& urls = services::UrlOpener::shared();
+    EXPECT_FALSE(urls.canOpen("keepsake-unknown-scheme://nobody"));
+    bool opened = false;
+    urls.open("https://example.org/", [&opened](bool) { opened = true; });
+    EXPECT_TRUE(core::testing::RunLoop::current().waitUntil([&] { return opened; }));
+    EXPECT_TRUE(fs::exists(home / "opener.ran"));
+
+    const auto left = processesMarked("KEEPSAKE_BUS_TEST_MARK=" + home.string());
+    for (const int pid : left) ::kill(pid, SIGTERM);
+    EXPECT_TRUE(left.empty()) << left.size() << " processes of the queries still run";
     EXPECT_FALSE(fs::exists(home / ".dbus" / "session-bus"));
 }
