@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/core/FileDescriptor.h"
+
 namespace testsupport {
 
 namespace {
@@ -70,37 +72,34 @@ LocalBackend::LocalBackend(std::optional<std::filesystem::path> configFile) {
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    int output[2];
-    if (::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe for the devserver");
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe for the devserver");
+    core::FileDescriptor reading(ends[0]);
+    core::FileDescriptor writing(ends[1]);
     const pid_t parent = ::getpid();
     child = ::fork();
-    if (child < 0) {
-        ::close(output[0]);
-        ::close(output[1]);
-        throw std::runtime_error("cannot start the devserver");
-    }
+    if (child < 0) throw std::runtime_error("cannot start the devserver");
     if (child == 0) {
         // Only async-signal-safe calls between fork and exec. The server must not outlive
         // a test process that crashes.
-        ::dup2(output[1], STDOUT_FILENO);
+        ::dup2(writing.get(), STDOUT_FILENO);
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) ::_exit(127);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
-    ::close(output[1]);
+    writing.reset();
 
     std::string line;
     try {
-        line = readLine(output[0]);
+        line = readLine(reading.get());
     } catch (...) {
-        ::close(output[0]);
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         throw;
     }
     // Nothing else is read from the server, and it prints nothing after its address.
-    ::close(output[0]);
+    reading.reset();
     if (line.rfind(kAddressLine, 0) != 0) {
         ::kill(child, SIGKILL);
         int status = 0;
