@@ -14,8 +14,8 @@ packages=(
   fonts-inter fonts-noto-color-emoji
   # desktop integration: opening links, handlers of schemes, the session bus
   xdg-utils dbus dbus-x11
-  # a machine without a display: Qt's VNC platform plugin serves the window, hostname says where
-  qt6-qpa-plugins hostname
+  # a machine without a display: a virtual X display served over VNC on loopback only
+  qt6-qpa-plugins tigervnc-standalone-server tigervnc-tools
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth iproute2 util-linux curl time python3
 )

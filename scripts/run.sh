@@ -5,14 +5,23 @@
 set -euo pipefail
 build=${1:-build}
 state=$(mktemp -d "${TMPDIR:-/tmp}/keepsake-run-XXXXXX")
-server=""
+server="" app="" vnc=""
+stop() {
+  local pid
+  for pid in "$@"; do
+    [ -n "$pid" ] || continue
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
 cleanup() {
-  if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; fi
+  stop "$app" "$server" "$vnc"
   rm -rf "$state"
 }
 trap cleanup EXIT
-# Ctrl+C reaches the app too; the script waits for it and then cleans up.
+# The app runs in the background so that a signal to this script ends it at once.
 trap 'exit 130' INT
+trap 'exit 129' HUP
 trap 'exit 143' TERM
 
 # Whether a window can be opened: a Wayland socket, or an X display whose socket (local) or
@@ -42,6 +51,8 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR="$state/runtime"
 fi
 
+# With no display, a virtual X display of the window's size is served over VNC. It listens on
+# loopback only and asks for a password that is made for this run and kept in a file of ours.
 vnc_port=""
 if [ -z "${QT_QPA_PLATFORM:-}" ] && ! display_reachable; then
   for candidate in $(seq 5900 5999); do
@@ -52,7 +63,24 @@ if [ -z "${QT_QPA_PLATFORM:-}" ] && ! display_reachable; then
     echo "Start a virtual one and run again: Xvfb :1 & DISPLAY=:1 make run" >&2
     exit 1
   fi
-  export QT_QPA_PLATFORM="vnc:size=390x844:port=$vnc_port"
+  head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 8 | vncpasswd -f >"$state/vnc-password"
+  chmod 0600 "$state/vnc-password"
+  exec 4>"$state/display"
+  Xvnc -displayfd 4 -localhost -rfbport "$vnc_port" -SecurityTypes VncAuth \
+    -PasswordFile "$state/vnc-password" -geometry 390x844 -depth 24 -nolisten tcp \
+    >"$state/vnc.log" 2>&1 &
+  vnc=$!
+  exec 4>&-
+  for _ in $(seq 1 100); do
+    [ -s "$state/display" ] && break
+    kill -0 "$vnc" 2>/dev/null || { cat "$state/vnc.log" >&2; exit 1; }
+    sleep 0.1
+  done
+  [ -s "$state/display" ] || { echo "The VNC display did not start:" >&2; cat "$state/vnc.log" >&2; exit 1; }
+  reason="No display"
+  [ -z "${DISPLAY:-}" ] || reason="The display $DISPLAY cannot be reached"
+  export DISPLAY=":$(head -n 1 "$state/display")"
+  unset WAYLAND_DISPLAY
 fi
 
 "$build/devserver/devserver" --port 0 --fixtures "$build/fixtures" >"$state/server.log" 2>&1 &
@@ -67,15 +95,32 @@ done
 [ -n "$address" ] || { echo "The local backend did not start:" >&2; cat "$state/server.log" >&2; exit 1; }
 echo "Local backend at $address"
 
-# The user's own settings file still applies beneath this one.
-printf '{"backendBaseURL": "%s/api/orvel"}\n' "$address" >"$state/settings.json"
-if [ -n "$vnc_port" ]; then
-  host=$(hostname -I 2>/dev/null | awk '{print $1}')
-  reason="No display"
-  [ -z "${DISPLAY:-}" ] || reason="The display $DISPLAY cannot be reached"
-  echo "$reason: the window is served over VNC; connect a viewer to ${host:-this machine}::$vnc_port (here: vncviewer localhost::$vnc_port), and press Ctrl+C here to quit."
-  # Qt announces the server in its own words too; ours above says where to connect.
-  KEEPSAKE_SETTINGS="$state/settings.json" "$build/app/keepsake" 2> >(grep -v --line-buffered '^QVncServer created on port' >&2)
+# The app is pointed at this backend; a settings file the user names still applies beneath.
+if [ -n "${KEEPSAKE_SETTINGS:-}" ]; then
+  if ! python3 - "$KEEPSAKE_SETTINGS" "$address/api/orvel" "$state/settings.json" 2>/dev/null <<'PY'
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as f:
+    settings = json.load(f)
+if not isinstance(settings, dict):
+    raise ValueError("not a JSON object")
+settings["backendBaseURL"] = sys.argv[2]
+with open(sys.argv[3], "w", encoding="utf-8") as f:
+    json.dump(settings, f)
+PY
+  then
+    echo "The settings file $KEEPSAKE_SETTINGS is not a JSON object." >&2
+    exit 1
+  fi
 else
-  KEEPSAKE_SETTINGS="$state/settings.json" "$build/app/keepsake"
+  printf '{"backendBaseURL": "%s/api/orvel"}\n' "$address" >"$state/settings.json"
 fi
+
+if [ -n "$vnc_port" ]; then
+  echo "$reason: the window is served over VNC on this machine only; connect with vncviewer -passwd $state/vnc-password localhost::$vnc_port (from another computer: ssh -L $vnc_port:localhost:$vnc_port HOST first), and press Ctrl+C here to quit."
+fi
+KEEPSAKE_SETTINGS="$state/settings.json" "$build/app/keepsake" &
+app=$!
+status=0
+wait "$app" || status=$?
+app=""
+exit "$status"
