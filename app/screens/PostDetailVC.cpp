@@ -109,6 +109,10 @@ void PostDetailVC::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool wil
     if (!willDecelerate) updateCurrentPage(scrollView);
 }
 
+ui::Point PostDetailVC::targetContentOffsetForProposedContentOffset(ui::CollectionView&, ui::Point proposed) {
+    return {pageWidth() * currentPage, proposed.y};
+}
+
 void PostDetailVC::snapToPage(ui::ScrollView& scrollView, ui::Point& targetContentOffset, double velocity) {
     const double page = pageWidth();
     const int last = std::max(0, static_cast<int>(medias.size()) - 1);

@@ -56,6 +56,9 @@ public:
     void scrollViewWillEndDragging(ui::ScrollView& scrollView, ui::Point velocity, ui::Point& targetContentOffset) override;
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
+    // A new width changes the page width: the card of the current page stays centred.
+    ui::Point targetContentOffsetForProposedContentOffset(ui::CollectionView& collectionView,
+                                                          ui::Point proposed) override;
 
     // Makes "PostDetailVC" with its outlets and actions known to storyboards.
     static void registerClass();

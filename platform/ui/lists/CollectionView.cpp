@@ -146,7 +146,13 @@ void CollectionView::layoutSubviews() {
         if (dataSource()) reloadData();
         return;
     }
-    if (bounds().size() != laidOutSize_) invalidateLayout();
+    if (bounds().size() != laidOutSize_) {
+        invalidateLayout();
+        if (auto d = delegate()) {
+            const Point target = d->targetContentOffsetForProposedContentOffset(*this, contentOffset());
+            if (target != contentOffset()) setContentOffset(target);
+        }
+    }
     tile();
 }
 

@@ -29,7 +29,12 @@ public:
 };
 
 // The collection view's delegate: the scroll view's calls (a flow-layout delegate adds its answers).
-class CollectionViewDelegate : public virtual ScrollViewDelegate {};
+class CollectionViewDelegate : public virtual ScrollViewDelegate {
+public:
+    // Where the content rests after a new size has moved every item; `proposed` is the offset
+    // it had. A delegate that pages by items answers the offset of its page.
+    virtual Point targetContentOffsetForProposedContentOffset(CollectionView&, Point proposed) { return proposed; }
+};
 
 // The flow layout's questions; an empty answer leaves the layout's own value.
 class CollectionViewDelegateFlowLayout : public virtual CollectionViewDelegate {

@@ -133,6 +133,35 @@ TEST(PostDetailVC, AFlickMovesOneCardAndASlowDragReturns) {
     EXPECT_TRUE(single.detail->saveAllButton.lock()->isHidden());
 }
 
+// A new window size changes the card width; the card of the page shown stays centred.
+TEST(PostDetailVC, AResizedWindowKeepsTheCardOfThePageCentred) {
+    DetailScreen screen({Media{false, {}, {}, {}}, Media{true, {}, {}, {}}, Media{false, {}, {}, {}}});
+    auto collection = screen.collection();
+    ASSERT_NE(collection, nullptr);
+    screen.driver.fling(ui::testing::Driver::centerOf(*collection), {-80, 0}, {-1500, 0}, 0);
+    screen.driver.advance(3);
+    ASSERT_EQ(screen.detail->currentPage, 1);
+
+    const ui::Size sizes[] = {{800, 900}, {1000, 900}, {320, 600}, {390, 844}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.width);
+        screen.driver.window().resizeTo(size);
+        screen.driver.root().layoutIfNeeded();
+        screen.driver.render();
+        const ui::Rect card = collection->frameForItemAtIndexPath(ui::IndexPath::forItem(1));
+        EXPECT_EQ(card.width, collection->frame().width - 60);
+        EXPECT_NEAR(card.x - collection->contentOffset().x, PostDetailVC::kSideInset, 0.5);
+        EXPECT_EQ(screen.detail->currentPage, 1);
+        EXPECT_EQ(screen.detail->pageControl.lock()->currentPage(), 1);
+    }
+    screen.driver.savePng("post-detail-resized");
+    // The next flick goes on from the page shown.
+    screen.driver.fling(ui::testing::Driver::centerOf(*collection), {-80, 0}, {-1500, 0}, 0);
+    screen.driver.advance(3);
+    EXPECT_EQ(screen.detail->currentPage, 2);
+    EXPECT_NEAR(collection->contentOffset().x, screen.detail->pageWidth() * 2, 0.5);
+}
+
 TEST(PostDetailVC, SaveAllRecordsThePostAndTheFirstSaveAsksForAReviewAfterOK) {
     testsupport::LocalBackend backend;
     setPhotoAccess(media::PhotoAuthorizationStatus::authorized);
