@@ -13,6 +13,7 @@
 
 #include "platform/core/MainQueue.h"
 #include "platform/core/Settings.h"
+#include "platform/net/BodyLength.h"
 
 namespace net {
 
@@ -138,10 +139,13 @@ HttpReply replyFrom(QNetworkReply& reply, const BodyReader& reader) {
     if (reply.hasRawHeader("Content-Type")) result.mediaType = mediaTypeOf(reply.rawHeader("Content-Type"));
     if (!reader.body.isEmpty()) result.body = reader.body.toStdString();
 
-    const bool transferFailed =
-        reader.tooLong || (reply.error() != QNetworkReply::NoError && !isStatusError(reply.error()));
+    const bool qtFailed = reply.error() != QNetworkReply::NoError && !isStatusError(reply.error());
+    const bool cutShort = !reader.tooLong && !qtFailed && isCutShort(reply, reader.body.size());
+    const bool transferFailed = reader.tooLong || qtFailed || cutShort;
     if (reader.tooLong) {
         result.transportError = "the reply is longer than " + std::to_string(maximumBodyBytes()) + " bytes";
+    } else if (cutShort) {
+        result.transportError = "the connection closed before the whole body arrived";
     } else if (transferFailed) {
         result.transportError = reply.errorString().toStdString();
     }

@@ -15,6 +15,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Settings.h"
 #include "platform/core/SerialQueue.h"
+#include "platform/net/BodyLength.h"
 #include "platform/net/ContentDecoder.h"
 
 namespace net {
@@ -71,14 +72,6 @@ std::optional<UrlError> transportError(const QNetworkReply& reply) {
     return describe(reply.error(), reply.errorString());
 }
 
-std::int64_t expectedLength(const QNetworkReply& reply) {
-    // A compressed body's length is not the length of what we write.
-    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-    if (!encoding.isEmpty() && encoding != "identity") return -1;
-    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
-    return length.isValid() ? length.toLongLong() : -1;
-}
-
 UrlResponse responseOf(const QNetworkReply& reply) {
     UrlResponse response;
     response.url = reply.url().toString(QUrl::FullyEncoded).toStdString();
@@ -86,7 +79,7 @@ UrlResponse responseOf(const QNetworkReply& reply) {
     if (status.isValid()) response.statusCode = status.toInt();
     const QByteArray type = reply.rawHeader("Content-Type");
     if (!type.isEmpty()) response.mimeType = type.split(';').front().trimmed().toLower().toStdString();
-    response.expectedContentLength = expectedLength(reply);
+    response.expectedContentLength = announcedBodyLength(reply);
     return response;
 }
 
@@ -200,7 +193,7 @@ struct UrlSession::State {
             if (transfer.writeError || !transfer.fd) continue;  // a failed file takes nothing more
             if (!transfer.started) {
                 transfer.started = true;
-                transfer.expected = expectedLength(reply);
+                transfer.expected = announcedBodyLength(reply);
                 transfer.decoder = ContentDecoder::forEncoding(reply.rawHeader("Content-Encoding"));
             }
             const std::string_view bytes(chunk.constData(), static_cast<std::size_t>(chunk.size()));
@@ -236,7 +229,7 @@ struct UrlSession::State {
         // A compressed body cut off inside its stream is not the whole body.
         if (!error && transfer.decoder && !transfer.decoder->isComplete()) error = cannotDecode();
         // Qt now and then ends a reply whose connection dropped mid-body as if it were whole.
-        const std::int64_t announced = transfer.started ? transfer.expected : expectedLength(reply);
+        const std::int64_t announced = transfer.started ? transfer.expected : announcedBodyLength(reply);
         if (!error && !transfer.decoder && announced >= 0 && transfer.written < announced)
             error = describe(QNetworkReply::RemoteHostClosedError, {});
         if (const int closed = transfer.fd.close(); !error && closed != 0) error = cannotWrite(closed);
@@ -280,6 +273,8 @@ struct UrlSession::State {
                 transfer->completion(std::nullopt, response, transfer->writeError);
             } else if (auto error = transportError(*reply)) {
                 transfer->completion(std::nullopt, response, error);
+            } else if (isCutShort(*reply, transfer->data.size())) {
+                transfer->completion(std::nullopt, response, describe(QNetworkReply::RemoteHostClosedError, {}));
             } else {
                 transfer->completion(transfer->data.toStdString(), response, std::nullopt);
             }

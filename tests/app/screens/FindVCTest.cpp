@@ -268,16 +268,21 @@ TEST(FindVC, ALookupUnderWayKeepsTheWholeWindowCoveredWhenItGrows) {
     ui.driver.tap("findButton");
     ui.driver.runUntilIdle();
 
-    // A lookup sent now is answered after any second one that the click could have sent.
+    // The result handler prints the first media URL of each reply it handles.
+    const auto handled = [&] {
+        const auto lines = console.lines();
+        return std::count(lines.begin(), lines.end(), backend.server.url("/media/photo.jpeg"));
+    };
+    // A lookup sent now goes after any second one that the click could have sent, and is held
+    // back as long. The replies come on parallel connections in no fixed order, so wait for
+    // this one and for the first lookup's.
     bool answered = false;
     NetworkManager::shared().post(
         "/getHomeResponse", FacebookPostRequest{"https://www.facebook.com/slowreply/2", Reachability::makeRequestToken()},
         [&](NetworkManager::Result<HomeModel>) { answered = true; });
-    ASSERT_TRUE(RunLoop::current().waitUntil([&] { return answered; }, 30));
+    ASSERT_TRUE(RunLoop::current().waitUntil([&] { return answered && handled() > 0; }, 30));
     ui.driver.runUntilIdle();
-    // The result handler prints the first media URL of each reply it handles.
-    const auto lines = console.lines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), backend.server.url("/media/photo.jpeg")), 1) << "one lookup";
+    EXPECT_EQ(handled(), 1) << "one lookup";
     ui.driver.finishTransitions();
     EXPECT_NE(std::dynamic_pointer_cast<PostDetailVC>(ui.navigation->topViewController()), nullptr);
 }
