@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QEvent>
 #include <QImage>
 #include <atomic>
 #include <memory>
@@ -94,6 +95,25 @@ struct Columns {
     ui::testing::Driver driver{{120, 60}, 1};
 };
 
+// Counts the window's frames that had something to draw. The window prepares a frame when
+// Qt's update request arrives, in real time, so a frame asked for may be drawn already by the
+// time a test looks at whether one is pending.
+class FrameCounter : public QObject {
+public:
+    explicit FrameCounter(ui::HostWindow& window) : window(window) { window.installEventFilter(this); }
+    ~FrameCounter() override { window.removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest && window.framePending()) ++drawn;
+        return false;
+    }
+    // A frame asked for since the counter began: drawn or still pending.
+    bool asked() const { return drawn > 0 || window.framePending(); }
+
+private:
+    ui::HostWindow& window;
+    int drawn = 0;
+};
+
 const std::vector<QColor> kLight{QColor(255, 0, 0), QColor(255, 136, 0), QColor(255, 255, 255)};
 const std::vector<QColor> kDark{QColor(0, 255, 0), QColor(255, 136, 0), QColor(0, 0, 0)};
 
@@ -107,10 +127,11 @@ TEST(AppearanceWatcher, FollowsThePortalsColorSchemeLiveAndRepaints) {
     Columns screen;
     EXPECT_EQ(screen.colours(), kLight);
 
+    FrameCounter frames(screen.driver.window());
     AppearanceWatcher::shared().start();
     ASSERT_TRUE(loop().waitUntil([] { return Color::appearance() == Appearance::dark; }));
     // Nobody else marked anything: the switch itself asked the window for a frame.
-    EXPECT_TRUE(screen.driver.window().framePending());
+    EXPECT_TRUE(frames.asked());
     EXPECT_EQ(screen.colours(), kDark);
 
     // Another setting changing leaves the scheme alone; the scheme changing is followed.
