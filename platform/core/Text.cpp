@@ -4,6 +4,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace core::text {
@@ -33,6 +34,19 @@ icu::UnicodeString fromUtf8(std::string_view text) {
 }
 
 bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+std::unique_ptr<icu::BreakIterator> characterBreaks(const icu::UnicodeString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) return nullptr;
+    breaks->setText(text);
+    return breaks;
+}
+
+// A read-only alias of the UTF-16 text, no copy.
+icu::UnicodeString aliasOf(std::u16string_view text) {
+    return icu::UnicodeString(false, text.data(), static_cast<int32_t>(text.size()));
+}
 }  // namespace
 
 // Invalid UTF-8 is kept byte for byte: decoding it would turn different bytes into the
@@ -60,15 +74,32 @@ bool canonicallyContains(std::string_view haystack, std::string_view needle) {
 std::vector<std::string> characters(std::string_view text) {
     std::vector<std::string> result;
     const icu::UnicodeString whole = fromUtf8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) return result;
-    breaks->setText(whole);
+    const auto breaks = characterBreaks(whole);
+    if (!breaks) return result;
     int32_t start = breaks->first();
     for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; start = end, end = breaks->next()) {
         result.push_back(toUtf8(whole.tempSubStringBetween(start, end)));
     }
     return result;
+}
+
+std::size_t previousCharacterBoundary(std::u16string_view text, std::size_t offset) {
+    if (offset == 0) return 0;
+    offset = std::min(offset, text.size());
+    const icu::UnicodeString whole = aliasOf(text);
+    const auto breaks = characterBreaks(whole);
+    if (!breaks) return offset - 1;
+    const int32_t boundary = breaks->preceding(static_cast<int32_t>(offset));
+    return boundary == icu::BreakIterator::DONE ? 0 : static_cast<std::size_t>(boundary);
+}
+
+std::size_t nextCharacterBoundary(std::u16string_view text, std::size_t offset) {
+    if (offset >= text.size()) return text.size();
+    const icu::UnicodeString whole = aliasOf(text);
+    const auto breaks = characterBreaks(whole);
+    if (!breaks) return offset + 1;
+    const int32_t boundary = breaks->following(static_cast<int32_t>(offset));
+    return boundary == icu::BreakIterator::DONE ? text.size() : static_cast<std::size_t>(boundary);
 }
 
 std::string escapingControlCharacters(std::string_view text) {

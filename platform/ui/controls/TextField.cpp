@@ -4,8 +4,11 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QTextBoundaryFinder>
+#include <QStringView>
 #include <algorithm>
+#include <string_view>
+
+#include "platform/core/Text.h"
 
 namespace ui {
 namespace {
@@ -92,18 +95,20 @@ void TextField::paste() {
     if (!clip.isEmpty()) insertText(clip.toStdString());
 }
 
+namespace {
+std::u16string_view utf16(const QString& text) {
+    const QStringView view(text);
+    return {view.utf16(), static_cast<std::size_t>(view.size())};
+}
+}  // namespace
+
+// ICU's grapheme rules, the same as core::text::characters uses everywhere else.
 int TextField::previousBoundary(int index) const {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text_);
-    finder.setPosition(index);
-    const qsizetype p = finder.toPreviousBoundary();
-    return p < 0 ? 0 : static_cast<int>(p);
+    return static_cast<int>(core::text::previousCharacterBoundary(utf16(text_), static_cast<std::size_t>(index)));
 }
 
 int TextField::nextBoundary(int index) const {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text_);
-    finder.setPosition(index);
-    const qsizetype p = finder.toNextBoundary();
-    return p < 0 ? static_cast<int>(text_.size()) : static_cast<int>(p);
+    return static_cast<int>(core::text::nextCharacterBoundary(utf16(text_), static_cast<std::size_t>(index)));
 }
 
 bool TextField::keyPressed(const KeyPress& key) {

@@ -77,6 +77,24 @@ TEST(Text, CharactersAreWhatTheUserSees) {
     }
 }
 
+TEST(Text, CharacterBoundariesAroundAUtf16Offset) {
+    // "a", a flag (4 units), a family (8 units), a combining accent (2 units).
+    const std::u16string text = u"a\U0001F1F9\U0001F1F7\U0001F468\u200D\U0001F469\u200D\U0001F467e\u0301";
+    struct Case {
+        std::size_t offset, previous, next;
+    };
+    const Case cases[] = {
+        {0, 0, 1}, {1, 0, 5}, {3, 1, 5}, {5, 1, 13}, {9, 5, 13}, {13, 5, 15}, {14, 13, 15}, {15, 13, 15}, {99, 13, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(previousCharacterBoundary(text, c.offset), c.previous);
+        EXPECT_EQ(nextCharacterBoundary(text, c.offset), c.next);
+    }
+    EXPECT_EQ(previousCharacterBoundary(u"", 0), 0u);
+    EXPECT_EQ(nextCharacterBoundary(u"", 0), 0u);
+}
+
 TEST(Text, Utf8ValidityIsStrict) {
     struct Case {
         std::string bytes;

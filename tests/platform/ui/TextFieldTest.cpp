@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QString>
 #include <functional>
+#include <string>
 
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/TextField.h"
@@ -79,6 +81,40 @@ TEST(TextField, TapTypeDeleteAndPaste) {
     EXPECT_EQ(f.field->selectionStart(), f.field->selectionEnd());
     EXPECT_EQ(f.changes, 7);
     EXPECT_EQ(f.driver.findText("https://other.example/x"), f.field);
+}
+
+// Backspace, forward delete and the arrows step over whole user-perceived characters, also
+// where two of them stand side by side.
+TEST(TextField, EditingStepsOverWholeCharacters) {
+    struct Case {
+        const char* name;
+        std::string character;
+    };
+    const Case cases[] = {
+        {"a flag", "\U0001F1F9\U0001F1F7"},
+        {"a family joined with zero-width joiners", "\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+        {"a thumb with a skin tone", "\U0001F44D\U0001F3FD"},
+        {"a combining accent", "e\u0301"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.driver.tap("linkField");
+        f.driver.type("a" + c.character + c.character + "b");
+        const int whole = static_cast<int>(QString::fromStdString(c.character).size());
+        const int end = 2 + 2 * whole;
+        f.driver.key(KeyPress::Key::left);
+        f.driver.key(KeyPress::Key::left);
+        EXPECT_EQ(f.field->selectionStart(), end - 1 - whole);
+        f.driver.key(KeyPress::Key::right);
+        EXPECT_EQ(f.field->selectionStart(), end - 1);
+        f.driver.key(KeyPress::Key::backspace);
+        EXPECT_EQ(f.field->text(), "a" + c.character + "b");
+        f.driver.key(KeyPress::Key::home);
+        f.driver.key(KeyPress::Key::right);
+        f.driver.key(KeyPress::Key::deleteForward);
+        EXPECT_EQ(f.field->text(), "ab");
+    }
 }
 
 TEST(TextField, ReturnAsksTheDelegateAndSendsThePrimaryAction) {
