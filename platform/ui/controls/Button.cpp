@@ -145,16 +145,7 @@ const PropertyTable& Button::properties() const {
         t.font<Button>("titleFont", [](const Button& b) { return b.titleFont(); }, [](Button& b, Font f) { b.setTitleFont(f); });
         t.value<std::optional<Color>, Button>("titleColor", [](const Button& b) { return b.titleColor(); },
                                               [](Button& b, std::optional<Color> c) { b.setTitleColor(c); });
-        for (const bool symbol : {false, true}) {
-            t.add(
-                symbol ? "systemImage" : "image", [](const View&) { return PropertyValue(std::string()); },
-                [symbol](View& v, const PropertyValue& value) {
-                    auto* name = std::get_if<std::string>(&value);
-                    auto image = name ? imageFromText(*name, symbol) : nullptr;
-                    if (image) static_cast<Button&>(v).setImage(image);
-                    return image != nullptr;
-                });
-        }
+        t.images<Button>([](Button& v, std::shared_ptr<Image> image) { v.setImage(std::move(image)); });
         return t;
     }();
     return table;

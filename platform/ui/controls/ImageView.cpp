@@ -72,16 +72,7 @@ const PropertyTable& ImageView::properties() const {
     static const PropertyTable table = [] {
         PropertyTable t(&View::viewProperties());
         t.named<ImageView>("contentMode", kContentModes, &ImageView::contentMode, &ImageView::setContentMode);
-        for (const bool symbol : {false, true}) {
-            t.add(
-                symbol ? "systemImage" : "image", [](const View&) { return PropertyValue(std::string()); },
-                [symbol](View& v, const PropertyValue& value) {
-                    auto* name = std::get_if<std::string>(&value);
-                    auto image = name ? imageFromText(*name, symbol) : nullptr;
-                    if (image) static_cast<ImageView&>(v).setImage(image);
-                    return image != nullptr;
-                });
-        }
+        t.images<ImageView>([](ImageView& v, std::shared_ptr<Image> image) { v.setImage(std::move(image)); });
         return t;
     }();
     return table;

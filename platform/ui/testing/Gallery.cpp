@@ -40,24 +40,7 @@ std::shared_ptr<View> loadingStyles(double now) {
         auto box = std::make_shared<View>(Rect{10.0 + style * 85, 10, 60, 60});
         row->addSubview(box);
         if (style == 0) {
-            auto arc = std::make_shared<ShapeLayer>();
-            arc->setFrame({0, 0, 60, 60});
-            QPainterPath path;
-            path.arcMoveTo(QRectF(5, 5, 50, 50), 90);
-            path.arcTo(QRectF(5, 5, 50, 50), 90, -360);
-            arc->setPath(path);
-            arc->setFillColor(Color::clear());
-            arc->setStrokeColor(Color::systemBlue());
-            arc->setLineWidth(4);
-            arc->setLineCap(ShapeLayer::LineCap::round);
-            arc->setStrokeEnd(0.7);
-            BasicAnimation spin("transform.rotation.z");
-            spin.toValue = 2 * M_PI;
-            spin.duration = 1.0;
-            spin.cumulative = true;
-            spin.repeatCount = LayerAnimation::kRepeatForever;
-            arc->addAnimation(spin, "rotationAnimation");
-            box->layer().addSublayer(arc);
+            box->layer().addSublayer(makeLoadingArc(true));
         } else if (style == 1) {
             const Color colors[] = {Color::systemBlue(), Color::systemTeal(), Color::systemIndigo()};
             for (int i = 0; i < 3; ++i) {
@@ -113,6 +96,29 @@ std::shared_ptr<View> loadingStyles(double now) {
 }
 
 }  // namespace
+
+std::shared_ptr<ShapeLayer> makeLoadingArc(bool turning) {
+    auto arc = std::make_shared<ShapeLayer>();
+    arc->setFrame({0, 0, 60, 60});
+    QPainterPath path;
+    path.arcMoveTo(QRectF(5, 5, 50, 50), 90);
+    path.arcTo(QRectF(5, 5, 50, 50), 90, -360);
+    arc->setPath(path);
+    arc->setFillColor(Color::clear());
+    arc->setStrokeColor(Color::systemBlue());
+    arc->setLineWidth(4);
+    arc->setLineCap(ShapeLayer::LineCap::round);
+    arc->setStrokeEnd(0.7);
+    if (turning) {
+        BasicAnimation spin("transform.rotation.z");
+        spin.toValue = 2 * M_PI;
+        spin.duration = 1.0;
+        spin.cumulative = true;
+        spin.repeatCount = LayerAnimation::kRepeatForever;
+        arc->addAnimation(spin, "rotationAnimation");
+    }
+    return arc;
+}
 
 std::shared_ptr<View> makeGallery() {
     auto content = std::make_shared<View>(Rect{0, 0, 390, 844});

@@ -129,6 +129,20 @@ public:
                 return f.has_value();
             });
     }
+    // "image" and "systemImage": a named image or symbol, written only (see imageFromText).
+    template <class V, class Set>
+    void images(Set set) {
+        for (const bool symbol : {false, true}) {
+            add(
+                symbol ? "systemImage" : "image", [](const View&) { return PropertyValue(std::string()); },
+                [symbol, set](View& v, const PropertyValue& value) {
+                    auto* name = std::get_if<std::string>(&value);
+                    auto image = name ? imageFromText(*name, symbol) : nullptr;
+                    if (image) std::invoke(set, static_cast<V&>(v), image);
+                    return image != nullptr;
+                });
+        }
+    }
 
 private:
     const PropertyTable* base;

@@ -16,6 +16,7 @@
 #include "platform/ui/host/HostWindow.h"
 #include "platform/ui/lists/ScrollView.h"
 #include "platform/ui/rendering/Renderer.h"
+#include "platform/ui/testing/Gallery.h"
 #include "platform/ui/view/Animation.h"
 #include "platform/ui/view/View.h"
 
@@ -239,7 +240,7 @@ struct Shown {
     Screen screen;
     std::shared_ptr<ActivityIndicator> spinner = std::make_shared<ActivityIndicator>();
     std::shared_ptr<View> arcBox = std::make_shared<View>(Rect{130, 140, 60, 60});
-    std::shared_ptr<ShapeLayer> arc = std::make_shared<ShapeLayer>();
+    std::shared_ptr<ShapeLayer> arc = ui::testing::makeLoadingArc(false);
     std::vector<std::shared_ptr<View>> dots;
     std::shared_ptr<ScrollView> list = std::make_shared<ScrollView>();
     QImage frame{400, 640, QImage::Format_ARGB32_Premultiplied};
@@ -251,16 +252,6 @@ struct Shown {
         content->addSubview(screen.root);
         spinner->setCenter({180, 80});
         content->addSubview(spinner);
-        QPainterPath path;
-        path.arcMoveTo(QRectF(5, 5, 50, 50), 90);
-        path.arcTo(QRectF(5, 5, 50, 50), 90, -360);
-        arc->setFrame({0, 0, 60, 60});
-        arc->setPath(path);
-        arc->setFillColor(Color::clear());
-        arc->setStrokeColor(Color::systemBlue());
-        arc->setLineWidth(4);
-        arc->setLineCap(ShapeLayer::LineCap::round);
-        arc->setStrokeEnd(0.7);
         arcBox->layer().addSublayer(arc);
         content->addSubview(arcBox);
         for (int i = 0; i < 3; ++i) {
