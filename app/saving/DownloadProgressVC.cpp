@@ -10,13 +10,6 @@
 
 namespace {
 
-template <class T, class... Args>
-std::shared_ptr<T> constrainedView(Args&&... args) {
-    auto view = std::make_shared<T>(std::forward<Args>(args)...);
-    view->setTranslatesAutoresizingMaskIntoConstraints(false);
-    return view;
-}
-
 // What the presenter is told about a failed job: the count line (partial success only) and
 // one line per failed item, and whether access to the photo library was the reason of one.
 struct FailureReport {
@@ -43,10 +36,10 @@ FailureReport reportFailures(const std::vector<DownloadResult>& results) {
 }  // namespace
 
 DownloadProgressVC::DownloadProgressVC()
-    : containerView(constrainedView<ui::View>()),
-      activityIndicator(constrainedView<ui::ActivityIndicator>(ui::ActivityIndicator::Style::large)),
-      successImageView(constrainedView<ui::ImageView>()),
-      statusLabel(constrainedView<ui::Label>()) {
+    : containerView(ui::constrainedView<ui::View>()),
+      activityIndicator(ui::constrainedView<ui::ActivityIndicator>(ui::ActivityIndicator::Style::large)),
+      successImageView(ui::constrainedView<ui::ImageView>()),
+      statusLabel(ui::constrainedView<ui::Label>()) {
     containerView->setAccessibilityIdentifier("containerView");
     containerView->setBackgroundColor(ui::Color::systemBackground());
     containerView->setCornerRadius(20);
@@ -165,7 +158,7 @@ void DownloadProgressVC::finishSaving(bool allSucceeded, std::vector<DownloadRes
 }
 
 void DownloadProgressVC::showOkButton() {
-    auto okButton = constrainedView<ui::Button>(ui::Button::Type::system);
+    auto okButton = ui::constrainedView<ui::Button>(ui::Button::Type::system);
     okButton->setAccessibilityIdentifier("okButton");
     okButton->setTitle("OK", ui::ControlState::normal);
     okButton->setTitleFont(ui::Font::system(17, ui::Font::semibold));

@@ -14,21 +14,14 @@
 namespace {
 
 template <class T, class... Args>
-std::shared_ptr<T> constrainedView(Args&&... args) {
-    auto view = std::make_shared<T>(std::forward<Args>(args)...);
-    view->setTranslatesAutoresizingMaskIntoConstraints(false);
-    return view;
-}
-
-template <class T, class... Args>
 std::shared_ptr<T> identifiedView(const char* identifier, Args&&... args) {
-    auto view = constrainedView<T>(std::forward<Args>(args)...);
+    auto view = ui::constrainedView<T>(std::forward<Args>(args)...);
     view->setAccessibilityIdentifier(identifier);
     return view;
 }
 
 std::shared_ptr<ui::Label> makeLabel(const std::string& text, double size, int weight, ui::Color color) {
-    auto label = constrainedView<ui::Label>(text);
+    auto label = ui::constrainedView<ui::Label>(text);
     label->setFont(ui::Font::system(size, weight));
     label->setTextColor(color);
     label->setTextAlignment(ui::TextAlignment::center);
@@ -38,13 +31,13 @@ std::shared_ptr<ui::Label> makeLabel(const std::string& text, double size, int w
 std::shared_ptr<ui::View> makeEmptyStateView() {
     auto empty = identifiedView<ui::View>("emptyStateView");
     empty->setHidden(true);
-    auto folder = constrainedView<ui::ImageView>(ui::Image::systemNamed("folder.badge.plus", 80));
+    auto folder = ui::constrainedView<ui::ImageView>(ui::Image::systemNamed("folder.badge.plus", 80));
     folder->setTintColor(ui::Color::systemGray3());
     folder->setContentMode(ui::ContentMode::scaleAspectFit);
     auto title = makeLabel("No Collections", 18, ui::Font::semibold, ui::Color::secondaryLabel());
     auto hint = makeLabel("Create your first collection\nto save posts", 14, ui::Font::regular, ui::Color::tertiaryLabel());
     hint->setNumberOfLines(0);
-    auto stack = constrainedView<ui::StackView>(std::vector<std::shared_ptr<ui::View>>{folder, title, hint});
+    auto stack = ui::constrainedView<ui::StackView>(std::vector<std::shared_ptr<ui::View>>{folder, title, hint});
     stack->setAxis(ui::LayoutAxis::vertical);
     stack->setAlignment(ui::StackView::Alignment::center);
     stack->setSpacing(12);
@@ -64,11 +57,11 @@ std::shared_ptr<ui::View> makeEmptyStateView() {
 
 CollectionCell::CollectionCell(std::string reuseIdentifier)
     : ui::TableViewCell(std::move(reuseIdentifier)),
-      iconView(constrainedView<ui::View>()),
-      iconImageView(constrainedView<ui::ImageView>(ui::Image::systemNamed("folder.fill", 24))),
+      iconView(ui::constrainedView<ui::View>()),
+      iconImageView(ui::constrainedView<ui::ImageView>(ui::Image::systemNamed("folder.fill", 24))),
       nameLabel(identifiedView<ui::Label>("nameLabel")),
       countLabel(identifiedView<ui::Label>("countLabel")),
-      chevronImageView(constrainedView<ui::ImageView>(ui::Image::systemNamed("chevron.right", 20))) {
+      chevronImageView(ui::constrainedView<ui::ImageView>(ui::Image::systemNamed("chevron.right", 20))) {
     setupUI();
 }
 

@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/view/LayoutAnchor.h"
+#include "platform/ui/view/View.h"
 
 namespace ui {
 
@@ -51,5 +53,13 @@ private:
     float priority_ = kRequired;
     bool active_ = false;
 };
+
+// A new view laid out by constraints alone, not by its autoresizing mask.
+template <class T, class... Args>
+std::shared_ptr<T> constrainedView(Args&&... args) {
+    auto view = std::make_shared<T>(std::forward<Args>(args)...);
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    return view;
+}
 
 }  // namespace ui
