@@ -13,6 +13,7 @@
 
 #include "app/library/store/CollectionManager.h"
 #include "app/library/store/HistoryManager.h"
+#include "platform/core/FileDescriptor.h"
 
 namespace {
 
@@ -82,11 +83,12 @@ int main(int argc, char** argv) {
     if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     // Every store operation prints its console line; keep them out of the report.
-    const int reportFd = ::dup(STDOUT_FILENO);
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    if (reportFd < 0 || devNull < 0 || ::dup2(devNull, STDOUT_FILENO) < 0) return 2;
-    ::close(devNull);
-    std::ofstream report("/dev/fd/" + std::to_string(reportFd), std::ios::app);
+    const core::FileDescriptor reportFd(::dup(STDOUT_FILENO));
+    {
+        const core::FileDescriptor devNull(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+        if (!reportFd || !devNull || ::dup2(devNull.get(), STDOUT_FILENO) < 0) return 2;
+    }
+    std::ofstream report("/dev/fd/" + std::to_string(reportFd.get()), std::ios::app);
 
     int status = 0;
     {
