@@ -192,6 +192,8 @@ void DownloadProgressVC::okButtonTapped() {
 }
 
 void DownloadProgressVC::countSavedJob() {
+    // One transaction, so that a job counted meanwhile by another copy of the app is kept.
     auto& defaults = core::UserDefaults::standard();
-    defaults.setInteger(kDownloadCountKey, defaults.integerForKey(kDownloadCountKey) + 1);
+    defaults.transaction(
+        [&] { return defaults.setInteger(kDownloadCountKey, defaults.integerForKey(kDownloadCountKey) + 1); });
 }
