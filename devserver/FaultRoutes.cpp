@@ -25,6 +25,8 @@ constexpr std::size_t kPiece = 64 * 1024;
 constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 40;
 constexpr int kSlowChunks = 16;
 constexpr std::uint64_t kMaxChunkMs = 60'000;
+// How long a held body waits before the connection is dropped; a test kills its client well before.
+constexpr auto kHoldLimit = std::chrono::seconds(60);
 // Bodies hold byte i = i mod 251: a prime period, so a piece out of order shows.
 constexpr std::size_t kPeriod = 251;
 
@@ -166,6 +168,19 @@ void slow(const httplib::Request& request, httplib::Response& response) {
         });
 }
 
+// Stops at a known byte, so that a client can be caught with exactly that much of the body.
+void hold(const httplib::Request& request, httplib::Response& response) {
+    const auto bytes = number(request, "bytes", kMaxBytes);
+    const auto after = number(request, "after", kMaxBytes);
+    if (!bytes || !after || *after >= *bytes) return badRequest(response, "bytes and after must be numbers, after < bytes");
+    response.set_content_provider(*bytes, kOctetStream, [held = *after](std::size_t offset, std::size_t,
+                                                                       httplib::DataSink& sink) {
+        if (offset < held) return writePattern(sink, offset, held - offset);
+        std::this_thread::sleep_for(kHoldLimit);
+        return false;
+    });
+}
+
 void redirect(const httplib::Request& request, httplib::Response& response) {
     const std::string to = request.get_param_value("to");
     // Only a path on this server: the route must not send clients anywhere else.
@@ -257,6 +272,7 @@ void addFaultRoutes(httplib::Server& server) {
     onEveryMethod(server, "/fault/endless", endless);
     onEveryMethod(server, "/fault/drop", drop);
     onEveryMethod(server, "/fault/slow", slow);
+    onEveryMethod(server, "/fault/hold", hold);
     onEveryMethod(server, "/fault/redirect", redirect);
     onEveryMethod(server, "/fault/bytes", bytes);
     onEveryMethod(server, "/fault/gzip", gzip);

@@ -205,3 +205,32 @@ TEST(FaultRoutes, EchoAndRedirectShowTheRequestAsSent) {
     ASSERT_TRUE(elsewhere);
     EXPECT_EQ(elsewhere->status, 400);
 }
+
+TEST(FaultRoutes, AHeldBodyStopsAtItsByteAndAnnouncesTheWhole) {
+    LocalBackend backend;
+    httplib::Client client(backend.baseUrl());
+    // Nothing more arrives after the held byte; the client gives up waiting.
+    client.set_read_timeout(0, 300'000);
+    std::string announced;
+    std::string body;
+    const auto reply = client.Get(
+        "/fault/hold?bytes=1000&after=300",
+        [&](const httplib::Response& response) {
+            announced = response.get_header_value("Content-Length");
+            return true;
+        },
+        [&](const char* data, std::size_t length) {
+            body.append(data, length);
+            return true;
+        });
+    EXPECT_FALSE(reply);
+    EXPECT_EQ(announced, "1000");
+    EXPECT_EQ(body.size(), 300u);
+    EXPECT_TRUE(isPattern(body));
+    for (const char* wrong : {"/fault/hold?bytes=10&after=10", "/fault/hold?bytes=10", "/fault/hold?after=1"}) {
+        SCOPED_TRACE(wrong);
+        const auto refused = httplib::Client(backend.baseUrl()).Get(wrong);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 400);
+    }
+}
