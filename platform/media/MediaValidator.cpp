@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/media/AVFormatInput.h"
+#include "platform/media/ContainerCheck.h"
 #include "platform/media/JpegProof.h"
 
 extern "C" {
@@ -40,17 +41,6 @@ std::optional<std::string> checkReadable(const std::filesystem::path& file, std:
     if (error) return "The file could not be read: " + error.message() + ".";
     if (size == 0) return "The file is empty.";
     return std::nullopt;
-}
-
-bool endsWithGifTrailer(const std::filesystem::path& file) {
-    std::ifstream input(file, std::ios::binary | std::ios::ate);
-    const std::streamoff size = input.tellg();
-    const std::streamoff tail = std::min<std::streamoff>(size, 16);
-    std::string bytes(static_cast<std::size_t>(tail), '\0');
-    input.seekg(size - tail);
-    input.read(bytes.data(), tail);
-    while (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
-    return bytes.ends_with('\x3B');
 }
 
 std::string imageExtension(const QByteArray& format) {
@@ -122,6 +112,25 @@ struct PacketScan {
     double end = 0;  // seconds, where the last packet of any stream ends
 };
 
+void count(AVFormatContext* context, const AVStream* video, const AVPacket& packet, PacketScan& scan) {
+    const AVStream* of = context->streams[packet.stream_index];
+    const std::int64_t time = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+    if (time != AV_NOPTS_VALUE)
+        scan.end = std::max(scan.end, static_cast<double>(time + std::max<std::int64_t>(packet.duration, 0)) *
+                                          av_q2d(of->time_base));
+    if (packet.stream_index == video->index) ++scan.videoPackets;
+}
+
+// Reads on from where the demuxer stands to the end of the file, decoding nothing.
+void readToTheEnd(AVFormatContext* context, const AVStream* video, PacketScan& scan) {
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+    if (!packet) return;
+    while (av_read_frame(context, packet.get()) >= 0) {
+        count(context, video, *packet, scan);
+        av_packet_unref(packet.get());
+    }
+}
+
 // With `toTheEnd` false, stops once the first frame has decoded.
 PacketScan scanPackets(AVFormatContext* context, const AVStream* stream, bool toTheEnd) {
     PacketScan scan;
@@ -137,17 +146,10 @@ PacketScan scanPackets(AVFormatContext* context, const AVStream* stream, bool to
     if (!packet || !frame) return scan;
 
     while ((toTheEnd || !scan.firstFrameDecoded) && av_read_frame(context, packet.get()) >= 0) {
-        const AVStream* of = context->streams[packet->stream_index];
-        const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (time != AV_NOPTS_VALUE)
-            scan.end = std::max(scan.end, static_cast<double>(time + std::max<std::int64_t>(packet->duration, 0)) *
-                                              av_q2d(of->time_base));
-        if (packet->stream_index == stream->index) {
-            ++scan.videoPackets;
-            if (!scan.firstFrameDecoded && scan.videoPackets <= kPacketsForFirstFrame &&
-                avcodec_send_packet(codec.get(), packet.get()) >= 0)
-                scan.firstFrameDecoded = avcodec_receive_frame(codec.get(), frame.get()) >= 0;
-        }
+        count(context, stream, *packet, scan);
+        if (packet->stream_index == stream->index && !scan.firstFrameDecoded &&
+            scan.videoPackets <= kPacketsForFirstFrame && avcodec_send_packet(codec.get(), packet.get()) >= 0)
+            scan.firstFrameDecoded = avcodec_receive_frame(codec.get(), frame.get()) >= 0;
         av_packet_unref(packet.get());
     }
     if (!scan.firstFrameDecoded) {
@@ -165,15 +167,24 @@ bool indexNamesEverySample(AVFormatContext* context) {
     return std::string_view(context->iformat->name).find("mov") != std::string_view::npos;
 }
 
-void takeFiguresFromIndex(AVFormatContext* context, const AVStream* video, PacketScan& scan) {
+// The index holds decoding times without durations: a stream ends one mean sample after its
+// last one, counted from where its presentation starts (B-frames decode ahead of it).
+PacketScan figuresFromIndex(AVFormatContext* context, const AVStream* video) {
+    PacketScan scan;
     scan.videoPackets = avformat_index_get_entries_count(const_cast<AVStream*>(video));
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         AVStream* stream = context->streams[i];
         const int count = avformat_index_get_entries_count(stream);
-        const AVIndexEntry* last = count > 0 ? avformat_index_get_entry(stream, count - 1) : nullptr;
-        if (last != nullptr && last->timestamp != AV_NOPTS_VALUE)
-            scan.end = std::max(scan.end, static_cast<double>(last->timestamp) * av_q2d(stream->time_base));
+        if (count <= 0) continue;
+        const AVIndexEntry* first = avformat_index_get_entry(stream, 0);
+        const AVIndexEntry* last = avformat_index_get_entry(stream, count - 1);
+        if (first->timestamp == AV_NOPTS_VALUE || last->timestamp == AV_NOPTS_VALUE) continue;
+        const double span = static_cast<double>(last->timestamp - first->timestamp);
+        const double sample = count > 1 ? span / (count - 1) : 0;
+        const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : first->timestamp;
+        scan.end = std::max(scan.end, (static_cast<double>(start) + span + sample) * av_q2d(stream->time_base));
     }
+    return scan;
 }
 
 // A file cut short may still declare its whole duration (a Matroska header): its packets
@@ -219,9 +230,8 @@ tl::expected<MediaFacts, std::string> proveWithQt(const std::filesystem::path& f
         if (frames++ == 0) firstSize = frame.size();
     } while (reader.supportsAnimation() && reader.canRead());
     if (declared > 0 && frames < declared) return fail(kIncompleteImage);
-    // Qt reads a GIF cut inside a frame as if that frame were its last one; a whole GIF
-    // ends with its trailer byte.
-    if (format == "gif" && !endsWithGifTrailer(file)) return fail(kIncompleteImage);
+    // Qt reads a GIF cut or garbled inside a frame as if that frame were its last one.
+    if (format == "gif" && !ContainerCheck::gifIsWhole(file)) return fail(kIncompleteImage);
     const QSize pixels = fullSize.isValid() ? fullSize : firstSize;
     return MediaFacts{imageExtension(format), pixels.width(), pixels.height(), 0};
 }
@@ -249,9 +259,23 @@ tl::expected<MediaFacts, std::string> MediaValidator::validateVideo(const std::f
     if (duration <= 0 && stream->duration > 0) duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
     if (!(duration > 0)) return fail(kNotVideo);
     if (!indexFitsInFile(input.get(), size)) return fail(kIncompleteVideo);
+    // A container cut inside its index or its last cluster may still demux without a complaint.
+    if (const auto declared = ContainerCheck::declaredSize(file, input->iformat->name); declared && *declared > size)
+        return fail(kIncompleteVideo);
     const bool indexed = indexNamesEverySample(input.get());
     PacketScan scan = scanPackets(input.get(), stream, !indexed);
-    if (indexed) takeFiguresFromIndex(input.get(), stream, scan);
+    if (indexed) {
+        PacketScan fromIndex = figuresFromIndex(input.get(), stream);
+        // A fragmented MP4 indexes its fragments only as they are read: read them all.
+        if (!reachesDeclaredDuration(input.get(), stream, fromIndex, duration)) {
+            fromIndex = PacketScan{};
+            readToTheEnd(input.get(), stream, fromIndex);
+            fromIndex.videoPackets += scan.videoPackets;
+            fromIndex.end = std::max(fromIndex.end, scan.end);
+        }
+        fromIndex.firstFrameDecoded = scan.firstFrameDecoded;
+        scan = fromIndex;
+    }
     if (!scan.firstFrameDecoded || scan.videoPackets < 2) return fail(kNotVideo);
     if (!reachesDeclaredDuration(input.get(), stream, scan, duration)) return fail(kIncompleteVideo);
     return MediaFacts{videoExtension(input.get(), file), stream->codecpar->width, stream->codecpar->height, duration};

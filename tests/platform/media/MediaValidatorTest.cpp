@@ -43,6 +43,28 @@ std::filesystem::path withTrailer(const std::filesystem::path& jpeg, const std::
     return samples::text(name, bytesOf(jpeg) + bytesOf(trailer));
 }
 
+// `source` without its last `count` bytes.
+std::filesystem::path cutAtEnd(const std::filesystem::path& source, std::size_t count, const std::string& name) {
+    const std::string bytes = bytesOf(source);
+    return samples::text(name, bytes.substr(0, bytes.size() - count));
+}
+
+// `source` with the middle fifth of its bytes set to zeros.
+std::filesystem::path zeroedMiddle(const std::filesystem::path& source, const std::string& name) {
+    std::string bytes = bytesOf(source);
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * 2 / 5),
+              bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * 3 / 5), '\0');
+    return samples::text(name, bytes);
+}
+
+// A clip with a picture and no sound, as screen recordings and silent posts come.
+std::filesystem::path silentVideo(const std::string& name, const QStringList& extra = {}) {
+    const auto path = samples::folder() / name;
+    QStringList arguments{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-c:v", "libx264"};
+    samples::ffmpeg(arguments << extra, path);
+    return path;
+}
+
 std::filesystem::path gif(const std::string& name, int frames) {
     const auto path = samples::folder() / name;
     samples::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10", "-frames:v", QString::number(frames)}, path);
@@ -83,11 +105,18 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
         {"a JPEG without its end marker", samples::truncated(jpeg, "no-end.jpeg", 0.999), false, ""},
         {"an animated GIF", animated, false, "gif"},
         {"an animated GIF cut short", samples::truncated(animated, "cut.gif", 0.7), false, ""},
+        {"an animated GIF with a zeroed middle", zeroedMiddle(animated, "zeroed.gif"), false, ""},
         {"an H.264 MP4", clip, true, "mp4"},
+        {"an H.264 MP4 without sound", silentVideo("silent.mp4"), true, "mp4"},
+        {"an HEVC MP4 without sound", silentVideo("hevc.mp4", {"-c:v", "libx265", "-tag:v", "hvc1"}), true, "mp4"},
+        {"a fragmented MP4", silentVideo("fragmented.mp4", {"-movflags", "frag_keyframe+empty_moov"}), true, "mp4"},
+        {"an MP4 whose index at the end lost its last bytes", cutAtEnd(clip, 50, "no-tail.mp4"), true, ""},
+        {"an MP4 whose index at the end lost its sound track", cutAtEnd(clip, 200, "no-sound-index.mp4"), true, ""},
         {"a Matroska video", mkv, true, "mkv"},
         {"a WebM video", webm, true, "webm"},
         {"a Matroska video cut short", samples::truncated(mkv, "cut.mkv", 0.7), true, ""},
         {"a WebM video cut short", samples::truncated(webm, "cut.webm", 0.7), true, ""},
+        {"a Matroska video cut in its last frames", samples::truncated(mkv, "last-frames.mkv", 0.99), true, ""},
         {"a single-frame GIF as a video", gif("still.gif", 1), true, ""},
         {"an animated GIF as a video", animated, true, "gif"},
     };
