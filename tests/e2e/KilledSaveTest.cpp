@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,7 +98,6 @@ private:
 };
 
 fs::path temporaryRoot() { return core::Paths::cacheHome() / "keepsake" / "tmp"; }
-fs::path libraryFolder() { return core::Paths::picturesDirectory() / "Keepsake"; }
 constexpr const char* kIndexName = ".keepsake-library.sqlite3";
 
 // The library as it lies on disk: its files, and each index row's file with whether it is placed.
@@ -106,17 +106,17 @@ struct LibraryOnDisk {
     std::map<std::string, bool> rows;
 };
 
-LibraryOnDisk libraryOnDisk() {
+LibraryOnDisk libraryOnDisk(const fs::path& folder) {
     LibraryOnDisk library;
     std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(libraryFolder(), ignored)) {
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
         const std::string name = entry.path().filename().string();
         // The index itself, with its write-ahead log and shared memory.
         if (name.rfind(kIndexName, 0) != 0) library.files.push_back(name);
     }
     std::sort(library.files.begin(), library.files.end());
-    if (fs::exists(libraryFolder() / kIndexName)) {
-        core::SqliteDatabase index(libraryFolder() / kIndexName, core::SqliteDatabase::Durability::applicationCrash);
+    if (fs::exists(folder / kIndexName)) {
+        core::SqliteDatabase index(folder / kIndexName, core::SqliteDatabase::Durability::applicationCrash);
         auto rows = index.prepare("SELECT fileName, placed FROM assets");
         while (rows.step()) library.rows[rows.text(0)] = rows.integer(1) != 0;
     }
@@ -134,12 +134,12 @@ void expectEveryFileWithItsRow(const LibraryOnDisk& library) {
 
 // What a run left: "temporary/NAME" in its folder, "library/NAME" in the library,
 // "index/pending" for a row not yet placed.
-std::vector<std::string> leftovers(const fs::path& runFolder) {
+std::vector<std::string> leftovers(const fs::path& runFolder, const fs::path& libraryFolder) {
     std::vector<std::string> left;
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(runFolder, ignored))
         left.push_back("temporary/" + entry.path().filename().string());
-    const auto library = libraryOnDisk();
+    const auto library = libraryOnDisk(libraryFolder);
     for (const auto& file : library.files) left.push_back("library/" + file);
     for (const auto& [file, placed] : library.rows)
         if (!placed) left.push_back("index/pending");
@@ -212,6 +212,8 @@ struct KillPoint {
     std::vector<std::string> leftBehind;
     // Converted at the video's own pace, so that FFmpeg still has work when the save is killed.
     bool conversionAtWork = false;
+    // The library on another file system than the temporary folder, so that files are copied in.
+    bool libraryElsewhere = false;
 };
 
 const std::string kPhoto = "photo:/media/photo.jpeg";
@@ -233,6 +235,8 @@ const KillPoint kKillPoints[] = {
     {"AConvertedVideoBeforeTheLibrary", {kMarkedVideo}, "before link /.incoming-", nullptr,
      {"temporary/parlo_converted_0.mp4"}},
     {"StagedWithoutItsRow", {kPhoto}, "after link /.incoming-", nullptr, {"library/.incoming-"}},
+    {"CopiedAcrossFileSystemsWithoutItsRow", {kPhoto}, "before copy_file_range /.incoming-", nullptr,
+     {"library/.incoming-"}, false, true},
     {"RowWrittenBeforeTheRename", {kPhoto}, "before renameat2 /.incoming-", nullptr,
      {"library/.incoming-", "index/pending"}},
     {"RenamedBeforeTheRowIsMarked", {kMarkedVideo}, "after renameat2 /.incoming-", nullptr,
@@ -247,11 +251,33 @@ const KillPoint kKillPoints[] = {
 
 void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
 
-class KilledSave : public ::testing::TestWithParam<KillPoint> {};
+class KilledSave : public ::testing::TestWithParam<KillPoint> {
+protected:
+    void SetUp() override {
+        library = core::Paths::picturesDirectory() / "Keepsake";
+        if (!GetParam().libraryElsewhere) return;
+        const fs::path memory = "/dev/shm";
+        struct stat home {}, elsewhere {};
+        if (::stat(core::Paths::home().c_str(), &home) != 0 || ::stat(memory.c_str(), &elsewhere) != 0 ||
+            home.st_dev == elsewhere.st_dev)
+            GTEST_SKIP() << "needs /dev/shm on another file system than the test's home";
+        library = memory / ("keepsake-library-" + std::to_string(::getpid()));
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (GetParam().libraryElsewhere) fs::remove_all(library, ignored);
+    }
 
-QProcessEnvironment environmentFor(const testsupport::LocalBackend& backend) {
+    fs::path library;
+};
+
+// The settings of the app and the driver: this backend, and the library folder unless it is the default.
+QProcessEnvironment environmentFor(const testsupport::LocalBackend& backend, const fs::path& libraryFolder) {
     const fs::path settings = core::Paths::home() / "settings.json";
-    testsupport::writeFile(settings, "{\"backendBaseURL\": \"" + backend.apiBaseUrl() + "\"}");
+    std::string folderSetting;
+    if (libraryFolder != core::Paths::picturesDirectory() / "Keepsake")
+        folderSetting = ", \"photoLibraryFolder\": \"" + libraryFolder.string() + "\"";
+    testsupport::writeFile(settings, "{\"backendBaseURL\": \"" + backend.apiBaseUrl() + "\"" + folderSetting + "}");
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("KEEPSAKE_SETTINGS", QString::fromStdString(settings.string()));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -275,7 +301,7 @@ TEST_P(KilledSave, LeavesNothingOnceTheAppHasStartedAgain) {
     // What the killed save started comes to this process, so that it can tell how it ended.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     const testsupport::LocalBackend backend;
-    const auto environment = environmentFor(backend);
+    const auto environment = environmentFor(backend, library);
 
     fs::path killedFolder;
     std::map<pid_t, std::string> children;
@@ -298,7 +324,7 @@ TEST_P(KilledSave, LeavesNothingOnceTheAppHasStartedAgain) {
         save.kill();
     }
     for (const auto& [pid, command] : children) EXPECT_TRUE(wasKilled(pid)) << command << " ran on after the save was killed";
-    const auto left = leftovers(killedFolder);
+    const auto left = leftovers(killedFolder, library);
     for (const auto& expected : point.leftBehind) {
         EXPECT_TRUE(std::any_of(left.begin(), left.end(), [&](const auto& name) { return name.rfind(expected, 0) == 0; }))
             << "the kill left no " << expected << " but " << joined(left);
@@ -309,7 +335,7 @@ TEST_P(KilledSave, LeavesNothingOnceTheAppHasStartedAgain) {
         Child app(KEEPSAKE_APP_PATH, {}, environment);
         ASSERT_TRUE(app.waitForLine("Success: ")) << app.output();
         EXPECT_EQ(processesOfThisHome(), std::vector<std::string>{});
-        EXPECT_FALSE(fs::exists(killedFolder)) << joined(leftovers(killedFolder));
+        EXPECT_FALSE(fs::exists(killedFolder)) << joined(leftovers(killedFolder, library));
         // Nothing but the sweep's lock and the folder of the app now running, which is empty.
         std::vector<fs::path> runs;
         for (const auto& entry : fs::directory_iterator(temporaryRoot())) {
@@ -320,17 +346,17 @@ TEST_P(KilledSave, LeavesNothingOnceTheAppHasStartedAgain) {
         const core::FileDescriptor folder(::open(runs.front().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         EXPECT_NE(::flock(folder.get(), LOCK_EX | LOCK_NB), 0) << "nobody holds " << runs.front();
 
-        const auto library = libraryOnDisk();
-        expectEveryFileWithItsRow(library);
-        assetsAfterTheStart = library.rows.size();
+        const auto onDisk = libraryOnDisk(library);
+        expectEveryFileWithItsRow(onDisk);
+        assetsAfterTheStart = onDisk.rows.size();
         app.terminate();
     }
 
     Child next(KEEPSAKE_SAVE_DRIVER_PATH, itemsOn(backend, {kPhoto}), environment);
     EXPECT_EQ(next.finish(), 0) << next.output();
-    const auto library = libraryOnDisk();
-    expectEveryFileWithItsRow(library);
-    EXPECT_EQ(library.rows.size(), assetsAfterTheStart + 1);
+    const auto onDisk = libraryOnDisk(library);
+    expectEveryFileWithItsRow(onDisk);
+    EXPECT_EQ(onDisk.rows.size(), assetsAfterTheStart + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMoment, KilledSave, ::testing::ValuesIn(kKillPoints),

@@ -32,6 +32,13 @@ void around(const char* when, const char* call, const char* path) {
     stopIf(std::strstr(path, name.c_str() + prefix.size()) != nullptr, name);
 }
 
+// The file behind a descriptor, for the calls that name none.
+std::string pathOf(int descriptor) {
+    char path[4096];
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), path, sizeof path);
+    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+}
+
 template <typename Function>
 Function* real(const char* symbol) {
     return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, symbol));
@@ -83,6 +90,13 @@ int remove(const char* path) noexcept {
     static auto* const next = real<int(const char*)>("remove");
     around("before", "remove", path);
     return next(path);
+}
+
+ssize_t copy_file_range(int from, loff_t* fromOffset, int to, loff_t* toOffset, size_t length,
+                        unsigned int flags) noexcept {
+    static auto* const next = real<ssize_t(int, loff_t*, int, loff_t*, size_t, unsigned int)>("copy_file_range");
+    around("before", "copy_file_range", pathOf(to).c_str());
+    return next(from, fromOffset, to, toOffset, length, flags);
 }
 
 pid_t fork() noexcept {

@@ -2,7 +2,8 @@
 
 // Where the save driver stops, named by the environment variable SAVE_DRIVER_STOP:
 //   "before CALL PART" or "after CALL PART"   around the C library's CALL (mkostemp, rename,
-//                                              link, renameat2, remove) on a path containing PART
+//                                              link, renameat2, remove, copy_file_range) on a
+//                                              path containing PART
 //   "before fork", "after fork"                around the start of a child process
 //   "complete"                                 once the run's end has been delivered
 // At that moment it prints "stop: " and the name, and waits to be killed. The calls are the
