@@ -230,6 +230,7 @@ const KillPoint kKillPoints[] = {
     {"APlacedPhotoBeforeTheLibrary", {kPhoto}, "before link /.incoming-", nullptr, {"temporary/parlo.jpeg"}},
     {"APlacedVideoBeforeFFmpeg", {kMarkedVideo}, "before fork", nullptr, {"temporary/parlo.mp4"}},
     {"FFmpegJustStarted", {kMarkedVideo}, "after fork", nullptr, {"temporary/parlo.mp4"}, true},
+    {"FFmpegNotYetBoundToItsParent", {kMarkedVideo}, "child before prctl", nullptr, {"temporary/parlo.mp4"}, true},
     {"MidConversion", {kMarkedVideo}, nullptr, "status: Preparing...\\n\\n",
      {"temporary/parlo.mp4", "temporary/parlo_converted_0.mp4"}, true},
     {"AConvertedVideoBeforeTheLibrary", {kMarkedVideo}, "before link /.incoming-", nullptr,

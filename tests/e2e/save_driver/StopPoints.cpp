@@ -1,8 +1,10 @@
 #include "tests/e2e/save_driver/StopPoints.h"
 
 #include <dlfcn.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -99,13 +101,44 @@ ssize_t copy_file_range(int from, loff_t* fromOffset, int to, loff_t* toOffset, 
     return next(from, fromOffset, to, toOffset, length, flags);
 }
 
+namespace {
+// Set before a fork, read by the child, which may only make async-signal-safe calls.
+pid_t forkingProcess = 0;
+bool childWaitsForItsParent = false;
+// Found on first use, which comes before any fork: libraries call prctl while they load.
+auto* realPrctl() {
+    static auto* const next = real<int(int, unsigned long, unsigned long, unsigned long, unsigned long)>("prctl");
+    return next;
+}
+}  // namespace
+
 pid_t fork() noexcept {
     static auto* const next = real<pid_t()>("fork");
     stopIf(true, "before fork");
+    realPrctl();
+    forkingProcess = ::getpid();
+    childWaitsForItsParent = wanted() != nullptr && std::strcmp(wanted(), "child before prctl") == 0;
     const pid_t child = next();
-    // The child must not stop: it may only make async-signal-safe calls until it execs.
     if (child > 0) stopIf(true, "after fork");
     return child;
+}
+
+// "child before prctl": a new child, before it asks to die with its parent, waits until
+// that parent has been killed and then goes on.
+int prctl(int option, ...) noexcept {
+    va_list list;
+    va_start(list, option);
+    unsigned long arguments[4];
+    for (auto& argument : arguments) argument = va_arg(list, unsigned long);
+    va_end(list);
+    if (childWaitsForItsParent && ::getpid() != forkingProcess) {
+        childWaitsForItsParent = false;
+        constexpr char line[] = "stop: child before prctl\n";
+        [[maybe_unused]] const auto written = ::write(STDOUT_FILENO, line, sizeof line - 1);
+        const timespec pause{0, 1'000'000};
+        while (::getppid() == forkingProcess) ::nanosleep(&pause, nullptr);
+    }
+    return realPrctl()(option, arguments[0], arguments[1], arguments[2], arguments[3]);
 }
 
 }  // extern "C"
