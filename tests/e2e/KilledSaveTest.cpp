@@ -66,12 +66,12 @@ public:
                 scanned = end + 1;
                 if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
             }
-            if (!isRunning()) return std::nullopt;
-            if (!process.waitForReadyRead(kLineTimeoutMs)) {
-                received += process.readAll().toStdString();
-                if (received.find('\n', scanned) == std::string::npos) return std::nullopt;
-            }
-            received += process.readAll().toStdString();
+            const bool running = isRunning();
+            // A minute without output; a program that ended meanwhile is read to its end first.
+            if (running && !process.waitForReadyRead(kLineTimeoutMs) && isRunning()) return std::nullopt;
+            const auto more = process.readAll().toStdString();
+            if (!running && more.empty()) return std::nullopt;
+            received += more;
         }
     }
 
@@ -317,7 +317,8 @@ TEST_P(KilledSave, LeavesNothingOnceTheAppHasStartedAgain) {
         ASSERT_TRUE(folder) << save.output();
         killedFolder = *folder;
         const std::string line = point.stop != nullptr ? std::string("stop: ") + point.stop : point.line;
-        ASSERT_TRUE(save.waitForLine(line)) << "never reached \"" << line << "\":\n" << save.output();
+        // A step that is never reached has changed its call: the table names each step by its call.
+        ASSERT_TRUE(save.waitForLine(line)) << "the save never reached \"" << line << "\":\n" << save.output();
         children = childrenOf(save.pid());
         if (point.conversionAtWork) {
             EXPECT_FALSE(children.empty()) << "FFmpeg was not started";
