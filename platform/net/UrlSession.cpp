@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <mutex>
 
 #include "platform/core/FileDescriptor.h"
 #include "platform/core/Paths.h"
@@ -132,6 +133,22 @@ struct UrlSession::State {
     std::unique_ptr<core::SerialQueue> queue = std::make_unique<core::SerialQueue>("url-session");
     QNetworkAccessManager* manager = nullptr;  // made and used on the queue
     std::atomic<std::uint64_t> nextIdentifier{1};
+    // Set when the session starts to go. What the transfers had queued by then still runs on
+    // the queue, but tells no one; a delivery holds the lock, so closing waits for one under way.
+    std::mutex deliveryMutex;
+    std::atomic<bool> closed{false};
+
+    void close() {
+        std::lock_guard lock(deliveryMutex);
+        closed = true;
+    }
+
+    // Queue only.
+    template <class Call>
+    void deliver(Call&& call) {
+        std::lock_guard lock(deliveryMutex);
+        if (!closed) call();
+    }
 
     QNetworkAccessManager& network() {
         if (manager == nullptr) {
@@ -163,9 +180,10 @@ struct UrlSession::State {
     }
 
     void startDownload(const std::shared_ptr<UrlSessionTask>& task) {
+        if (closed) return;
         const auto url = webUrl(task->url());
         if (!url) {
-            delegate->didComplete(*task, describe(QNetworkReply::ProtocolUnknownError, {}));
+            deliver([&] { delegate->didComplete(*task, describe(QNetworkReply::ProtocolUnknownError, {})); });
             return;
         }
         auto transfer = std::make_shared<Transfer>();
@@ -173,7 +191,7 @@ struct UrlSession::State {
         std::string name = core::Paths::temporaryDirectory() + "download-XXXXXX";
         transfer->fd.reset(::mkostemp(name.data(), O_CLOEXEC));
         if (!transfer->fd) {
-            delegate->didComplete(*task, cannotWrite(errno));
+            deliver([&, error = errno] { delegate->didComplete(*task, cannotWrite(error)); });
             return;
         }
         transfer->path = name;
@@ -188,6 +206,7 @@ struct UrlSession::State {
     }
 
     void writeAvailable(QNetworkReply& reply, Transfer& transfer) {
+        if (closed) return;
         while (reply.bytesAvailable() > 0) {
             const QByteArray chunk = reply.read(kReadBufferSize);
             if (transfer.writeError || !transfer.fd) continue;  // a failed file takes nothing more
@@ -219,12 +238,15 @@ struct UrlSession::State {
         }
         const auto size = static_cast<std::int64_t>(piece.size());
         transfer.written += size;
-        delegate->didReceiveData(*transfer.task, piece);
-        delegate->didWriteData(*transfer.task, size, transfer.written, transfer.expected);
+        deliver([&] {
+            delegate->didReceiveData(*transfer.task, piece);
+            delegate->didWriteData(*transfer.task, size, transfer.written, transfer.expected);
+        });
         return true;
     }
 
     void finishDownload(QNetworkReply& reply, Transfer& transfer) {
+        if (closed) return;
         std::optional<UrlError> error = transfer.writeError ? transfer.writeError : transportError(reply);
         // A compressed body cut off inside its stream is not the whole body.
         if (!error && transfer.decoder && !transfer.decoder->isComplete()) error = cannotDecode();
@@ -235,18 +257,19 @@ struct UrlSession::State {
         if (const int closed = transfer.fd.close(); !error && closed != 0) error = cannotWrite(closed);
         if (error) {
             transfer.discardFile();
-            delegate->didComplete(*transfer.task, error);
+            deliver([&] { delegate->didComplete(*transfer.task, error); });
             return;
         }
-        delegate->didFinishDownloading(*transfer.task, transfer.path);
+        deliver([&] { delegate->didFinishDownloading(*transfer.task, transfer.path); });
         transfer.discardFile();
-        delegate->didComplete(*transfer.task, std::nullopt);
+        deliver([&] { delegate->didComplete(*transfer.task, std::nullopt); });
     }
 
     void startData(const std::shared_ptr<UrlSessionTask>& task, DataCompletion completion) {
+        if (closed) return;
         const auto url = webUrl(task->url());
         if (!url) {
-            completion(std::nullopt, std::nullopt, describe(QNetworkReply::ProtocolUnknownError, {}));
+            deliver([&] { completion(std::nullopt, std::nullopt, describe(QNetworkReply::ProtocolUnknownError, {})); });
             return;
         }
         auto transfer = std::make_shared<Transfer>();
@@ -264,21 +287,24 @@ struct UrlSession::State {
             reply->abort();
         };
         QObject::connect(reply, &QNetworkReply::readyRead, queue->context(), take);
-        QObject::connect(reply, &QNetworkReply::finished, queue->context(), [reply, transfer, take] {
+        QObject::connect(reply, &QNetworkReply::finished, queue->context(), [this, reply, transfer, take] {
+            reply->deleteLater();
+            if (closed) return;
             take();
             const auto response = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
                                       ? std::optional(responseOf(*reply))
                                       : std::nullopt;
-            if (transfer->writeError) {
-                transfer->completion(std::nullopt, response, transfer->writeError);
-            } else if (auto error = transportError(*reply)) {
-                transfer->completion(std::nullopt, response, error);
-            } else if (isCutShort(*reply, transfer->data.size())) {
-                transfer->completion(std::nullopt, response, describe(QNetworkReply::RemoteHostClosedError, {}));
-            } else {
-                transfer->completion(transfer->data.toStdString(), response, std::nullopt);
-            }
-            reply->deleteLater();
+            deliver([&] {
+                if (transfer->writeError) {
+                    transfer->completion(std::nullopt, response, transfer->writeError);
+                } else if (auto error = transportError(*reply)) {
+                    transfer->completion(std::nullopt, response, error);
+                } else if (isCutShort(*reply, transfer->data.size())) {
+                    transfer->completion(std::nullopt, response, describe(QNetworkReply::RemoteHostClosedError, {}));
+                } else {
+                    transfer->completion(transfer->data.toStdString(), response, std::nullopt);
+                }
+            });
         });
     }
 };
@@ -290,7 +316,9 @@ UrlSession::UrlSession(UrlSessionConfiguration configuration, UrlSessionDownload
 }
 
 UrlSession::~UrlSession() {
-    // Replies belong to the queue's thread, so they go there, after the work queued before.
+    state->close();
+    // Replies belong to the queue's thread, so they go there, after the work queued before;
+    // each takes its transfer, and so a download's temporary file, with it.
     state->queue->async([state = state.get()] {
         delete state->manager;
         state->manager = nullptr;

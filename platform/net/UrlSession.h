@@ -99,7 +99,9 @@ class UrlSession {
 public:
     // `delegate` must outlive the session.
     UrlSession(UrlSessionConfiguration configuration, UrlSessionDownloadDelegate* delegate);
-    // Finishes the queue's work and drops every running transfer without telling anyone.
+    // From its start nothing more reaches the delegate or a data task's completion (a call
+    // under way is waited for); every running transfer is dropped with its temporary file,
+    // then the queue stops.
     ~UrlSession();
     UrlSession(const UrlSession&) = delete;
     UrlSession& operator=(const UrlSession&) = delete;

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "platform/core/Paths.h"
 #include "platform/core/SerialQueue.h"
@@ -303,4 +308,102 @@ TEST(UrlSessionData, ATimeOutFailsWithoutQtWarnings) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, net::UrlError::Code::timedOut);
     EXPECT_EQ(qtMessages.messages(), std::vector<std::string>{});
+}
+
+namespace {
+
+// Whether thread `id` of this process sleeps (waits on a lock, a condition or a thread).
+bool isWaiting(pid_t id) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(id) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto end = line.rfind(')');  // the name in parentheses may hold spaces
+    return end != std::string::npos && line.size() > end + 2 && line[end + 2] == 'S';
+}
+
+// Destroys a session on a thread of its own while the session's queue is held up by work of
+// ours, so that what the transfers had queued is still waiting behind it, and lets the queue
+// go only once the destructor waits. Records what reaches the delegate once destruction began.
+struct MidTransferTeardown {
+    std::atomic<bool> destroying{false};
+    std::atomic<int> told{0};  // deliveries after destruction began
+
+    void note() {
+        if (destroying) ++told;
+    }
+
+    // `whileHeld` runs once the queue is held up, before the destruction starts.
+    void destroy(std::unique_ptr<UrlSession>& session, const std::function<void()>& whileHeld = {}) {
+        std::atomic<bool> held{false}, release{false};
+        auto& queue = session->delegateQueue();
+        // Queued from the queue, so that the work that what runs now queues (Qt starts a
+        // request that way) runs first.
+        queue.async([&] {
+            queue.async([&] {
+                held = true;
+                while (!release) std::this_thread::yield();
+            });
+        });
+        ASSERT_TRUE(core::testing::RunLoop::current().waitUntil([&] { return held.load(); }));
+        if (whileHeld) whileHeld();
+        std::atomic<pid_t> destroyer{0};
+        std::thread thread([&] {
+            destroying = true;
+            destroyer = static_cast<pid_t>(::gettid());
+            session.reset();
+        });
+        const bool waits = core::testing::RunLoop::current().waitUntil(
+            [&] { return destroyer != 0 && isWaiting(destroyer); });
+        release = true;
+        thread.join();
+        ASSERT_TRUE(waits);
+    }
+};
+
+}  // namespace
+
+TEST(UrlSessionTeardown, ADestroyedSessionTellsNothingMoreAndLeavesNoFile) {
+    testsupport::LocalBackend backend;
+    struct Delegate : net::UrlSessionDownloadDelegate {
+        MidTransferTeardown* teardown = nullptr;
+        std::atomic<std::int64_t> written{0};
+        void didReceiveData(net::UrlSessionTask&, std::string_view) override { teardown->note(); }
+        void didWriteData(net::UrlSessionTask&, std::int64_t, std::int64_t total, std::int64_t) override {
+            teardown->note();
+            written = total;
+        }
+        void didFinishDownloading(net::UrlSessionTask&, const std::filesystem::path&) override { teardown->note(); }
+        void didComplete(net::UrlSessionTask&, const std::optional<net::UrlError>&) override { teardown->note(); }
+    };
+    // A body much longer than what the test lets through, with and without a length.
+    for (const char* route : {"/fault/bytes?bytes=4000000000", "/fault/endless"}) {
+        SCOPED_TRACE(route);
+        MidTransferTeardown teardown;
+        Delegate delegate;
+        delegate.teardown = &teardown;
+        auto session = std::make_unique<UrlSession>(net::UrlSessionConfiguration{}, &delegate);
+        session->downloadTask(*core::Url::parse(backend.url(route)))->resume();
+        ASSERT_TRUE(core::testing::RunLoop::current().waitUntil([&] { return delegate.written > 3'000'000; }));
+        teardown.destroy(session);
+        EXPECT_EQ(teardown.told, 0);
+        EXPECT_EQ(leftovers(), 0u);
+    }
+}
+
+TEST(UrlSessionTeardown, ADataTaskOfADestroyedSessionNeverCompletes) {
+    testsupport::LocalBackend backend;
+    const auto url = *core::Url::parse(backend.url("/fault/bytes?bytes=1000"));
+    const auto fetch = [&url](UrlSession& session, std::function<void()> done) {
+        session.dataTask(url, [done = std::move(done)](auto, auto, auto) { done(); })->resume();
+    };
+    MidTransferTeardown teardown;
+    auto session = std::make_unique<UrlSession>(net::UrlSessionConfiguration{}, nullptr);
+    fetch(*session, [&teardown] { teardown.note(); });
+    // The same fetch on another session has ended: this one's answer is queued behind the hold.
+    teardown.destroy(session, [&] {
+        std::atomic<bool> fetched{false};
+        fetch(UrlSession::shared(), [&fetched] { fetched = true; });
+        ASSERT_TRUE(core::testing::RunLoop::current().waitUntil([&] { return fetched.load(); }));
+    });
+    EXPECT_EQ(teardown.told, 0);
 }
