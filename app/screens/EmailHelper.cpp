@@ -138,11 +138,12 @@ std::vector<EmailHelper::MailApp> EmailHelper::mailAppCandidates(const std::stri
     };
 }
 
-std::vector<EmailHelper::MailApp> EmailHelper::availableMailApps(const std::vector<MailApp>& candidates) {
+std::vector<EmailHelper::MailApp> EmailHelper::availableMailApps(const std::vector<MailApp>& candidates,
+                                                                 const std::stop_token& stop) {
     std::vector<std::future<bool>> answers;
     for (const auto& candidate : candidates) {
-        answers.push_back(std::async(std::launch::async, [url = candidate.url] {
-            return core::Url::parse(url).has_value() && services::UrlOpener::shared().canOpen(url);
+        answers.push_back(std::async(std::launch::async, [url = candidate.url, stop] {
+            return core::Url::parse(url).has_value() && services::UrlOpener::shared().canOpen(url, stop);
         }));
     }
     std::vector<MailApp> available;
@@ -154,11 +155,16 @@ std::vector<EmailHelper::MailApp> EmailHelper::availableMailApps(const std::vect
 
 void EmailHelper::sendWithMailApps(const std::string& subject, const std::string& body, const std::string& recipient) {
     auto candidates = mailAppCandidates(encodedForQuery(recipient), encodedForQuery(subject), encodedForQuery(body));
-    // Each handler query runs a program for up to a tenth of a second: keep them off the main thread.
-    core::WorkerThreads::start([candidates = std::move(candidates)] {
-        auto apps = availableMailApps(candidates);
-        core::MainQueue::async([apps = std::move(apps)] { EmailHelper::shared().presentMailApps(apps); });
-    });
+    // Each handler query runs a program for up to a tenth of a second: keep them off the main
+    // thread. A quit ends them and shows nothing.
+    std::stop_source quit;
+    core::WorkerThreads::start(
+        [candidates = std::move(candidates), stop = quit.get_token()] {
+            auto apps = availableMailApps(candidates, stop);
+            if (stop.stop_requested()) return;
+            core::MainQueue::async([apps = std::move(apps)] { EmailHelper::shared().presentMailApps(apps); });
+        },
+        [quit]() mutable { quit.request_stop(); });
 }
 
 void EmailHelper::presentMailApps(const std::vector<MailApp>& apps) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,8 +53,10 @@ public:
     static std::vector<MailApp> mailAppCandidates(const std::string& to, const std::string& subject,
                                                   const std::string& body);
     // The candidates whose scheme has a handler, in order. Blocks for the desktop's answers
-    // (asked all at once): call it off the main thread.
-    static std::vector<MailApp> availableMailApps(const std::vector<MailApp>& candidates);
+    // (asked all at once): call it off the main thread. `stop` ends the questions at once,
+    // each answered no.
+    static std::vector<MailApp> availableMailApps(const std::vector<MailApp>& candidates,
+                                                  const std::stop_token& stop = {});
     // Percent-encodes a text for a value in a query, "&", "=", "+" and "#" included.
     static std::string encodedForQuery(const std::string& text);
 

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <optional>
 #include <sstream>
+#include <stop_token>
 #include <utility>
 
 #include "platform/core/Console.h"
@@ -300,14 +301,20 @@ void MailComposer::send(Message message, Completion completion) const {
     }
     ChildProcess::Options options;
     options.input = messageText(message, from);
-    // The program may wait on a mail server, so it gets a thread of its own.
-    core::WorkerThreads::start([program = program, options = std::move(options), finish = std::move(finish)] {
+    // The program may wait on a mail server, so it gets a thread of its own. A quit does not
+    // wait for it: it hands the message on by itself.
+    std::stop_source quit;
+    options.stop = quit.get_token();
+    options.leaveRunningOnStop = true;
+    auto work = [program = program, options = std::move(options), finish = std::move(finish)] {
         const auto outcome = ChildProcess::run(program, {"-t", "-i"}, options);
+        if (outcome.stopped) return;
         if (const std::string detail = lastLine(outcome.errorOutput); !detail.empty()) {
             core::Console::print("⚠️ Mail program: " + detail);
         }
         finish(resultOf(outcome));
-    });
+    };
+    core::WorkerThreads::start(std::move(work), [quit]() mutable { quit.request_stop(); });
 }
 
 }  // namespace services

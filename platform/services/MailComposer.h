@@ -37,7 +37,8 @@ public:
     // Writes the message to the program's standard input on a thread of its own; returns at
     // once. `completion` runs once on the main queue; a failure prints nothing of its own.
     // A recipient, subject or sender holding CR, LF or NUL is refused without running
-    // anything, so no header can be added.
+    // anything, so no header can be added. A quit does not wait for the program, which then
+    // finishes by itself and completes nothing.
     void send(Message message, Completion completion) const;
 
 private:

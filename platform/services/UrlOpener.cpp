@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <sstream>
+#include <stop_token>
 #include <system_error>
 #include <utility>
 
@@ -108,27 +109,34 @@ void UrlOpener::open(const std::string& url, Completion completion) const {
         finish(false);
         return;
     }
-    // The opener may wait for the program it starts, so it gets a thread of its own.
-    core::WorkerThreads::start([program = program, url, finish = std::move(finish)] {
+    // The opener may wait for the program it starts, so it gets a thread of its own. A quit
+    // does not wait for it: the opener and what it opened run on by themselves.
+    std::stop_source quit;
+    auto work = [program = program, url, finish = std::move(finish), stop = quit.get_token()] {
         ChildProcess::Options options;
         options.environment = xdgEnvironment();
         options.captureOutput = false;  // a browser started by the opener inherits its output
+        options.stop = stop;
+        options.leaveRunningOnStop = true;
         const auto outcome = ChildProcess::run(program, {url}, options);
+        if (outcome.stopped) return;
         if (!outcome.started) {
             core::Console::print("❌ URL opener could not be started: " + program);
         } else if (outcome.exitCode != 0) {
             core::Console::print("⚠️ URL opener failed with exit code " + std::to_string(outcome.exitCode));
         }
         finish(outcome.exitCode == 0);
-    });
+    };
+    core::WorkerThreads::start(std::move(work), [quit]() mutable { quit.request_stop(); });
 }
 
-bool UrlOpener::canOpen(const std::string& url) const {
+bool UrlOpener::canOpen(const std::string& url, std::stop_token stop) const {
     const auto scheme = schemeOf(url);
     if (!scheme) return false;
     ChildProcess::Options options;
     options.environment = xdgEnvironment();
     options.timeoutMilliseconds = kQueryTimeoutMilliseconds;
+    options.stop = std::move(stop);
     const auto outcome = ChildProcess::run(kQueryProgram, {"query", "default", "x-scheme-handler/" + *scheme}, options);
     if (outcome.exitCode != 0) return false;
     return desktopFileExists(firstDesktopId(outcome.output));

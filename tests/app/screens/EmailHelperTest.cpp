@@ -30,6 +30,7 @@
 #include "platform/ui/controllers/Window.h"
 #include "platform/ui/host/AppearanceWatcher.h"
 #include "platform/ui/testing/Driver.h"
+#include "tests/support/BlockingProgram.h"
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -303,4 +304,18 @@ TEST(EmailHelper, AComputerWithoutAVendorIdentifierSaysUnknown) {
     s.driver.finishTransitions();
     ASSERT_NE(s.sheet(), nullptr);
     EXPECT_NE(s.sheet()->bodyText().find("\nDevice ID: Unknown\nLanguage: "), std::string::npos) << s.sheet()->bodyText();
+}
+
+// The questions for mail applications are ours: a quit ends them, and nothing shows after it.
+TEST(EmailHelper, AQuitEndsTheSearchForMailAppsAndShowsNothing) {
+    useStandIns(false);
+    testsupport::BlockingProgram query(bin(), "xdg-mime");
+    Screen s;
+    EmailHelper::shared().sendFeedback(s.screen, FeedbackKind::general);
+    const auto runs = query.waitForRuns(EmailHelper::mailAppCandidates("", "", "").size());
+    ASSERT_TRUE(runs);
+    EXPECT_TRUE(query.quitDoesNotWait());
+    for (const pid_t run : *runs) EXPECT_FALSE(testsupport::BlockingProgram::isRunning(run));
+    s.driver.finishTransitions();
+    EXPECT_EQ(s.driver.topAlert(), nullptr);
 }

@@ -16,6 +16,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/testing/RunLoop.h"
 #include "platform/services/MailComposer.h"
+#include "tests/support/BlockingProgram.h"
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -272,4 +273,21 @@ TEST(MailComposer, CannotSendWithoutAnExecutableProgram) {
     EXPECT_FALSE(sent.result.sent);
     EXPECT_EQ(sent.result.exitCode, -1);
     EXPECT_NE(sent.result.description.find("could not be started"), std::string::npos) << sent.result.description;
+}
+
+// A mail program may wait long for its server: a quit leaves it to hand the whole message on.
+TEST(MailComposer, AQuitDoesNotWaitForTheMailProgram) {
+    testsupport::BlockingProgram sendmail(core::Paths::home() / "bin", "sendmail");
+    useSettings("sendmail");
+    bool completed = false;
+    MailComposer::shared().send({{"support@keepsake.app"}, "Feedback", "the last line"},
+                                [&completed](const MailComposer::Result&) { completed = true; });
+    const auto runs = sendmail.waitForRuns(1);
+    ASSERT_TRUE(runs);
+    EXPECT_TRUE(sendmail.quitDoesNotWait());
+    EXPECT_TRUE(testsupport::BlockingProgram::isRunning(runs->front()));
+    EXPECT_NE(sendmail.input(runs->front()).value_or("").find("the last line"), std::string::npos);
+    sendmail.release();
+    core::testing::RunLoop::current().runUntilIdle();
+    EXPECT_FALSE(completed);
 }

@@ -15,6 +15,7 @@
 #include "platform/core/testing/QtMessageCapture.h"
 #include "platform/core/testing/RunLoop.h"
 #include "platform/services/UrlOpener.h"
+#include "tests/support/BlockingProgram.h"
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -142,4 +143,19 @@ TEST(UrlOpener, OpenFailsWhenTheOpenerCannotBeStarted) {
     writeFile(settings, "{\"urlOpenerProgram\": \"" + (home() / "no-such-opener").string() + "\"}");
     ::setenv("KEEPSAKE_SETTINGS", settings.c_str(), 1);
     EXPECT_FALSE(openAndWait("https://example.org/").success);
+}
+
+// xdg-open may wait for as long as the browser it started stays open: a quit leaves both to
+// run on by themselves, as any desktop application would.
+TEST(UrlOpener, AQuitDoesNotWaitForTheOpener) {
+    testsupport::BlockingProgram opener(home() / "bin", "xdg-open");
+    bool completed = false;
+    UrlOpener::shared().open("https://example.org/", [&completed](bool) { completed = true; });
+    const auto runs = opener.waitForRuns(1);
+    ASSERT_TRUE(runs);
+    EXPECT_TRUE(opener.quitDoesNotWait());
+    EXPECT_TRUE(testsupport::BlockingProgram::isRunning(runs->front()));
+    opener.release();
+    core::testing::RunLoop::current().runUntilIdle();
+    EXPECT_FALSE(completed);
 }
