@@ -16,6 +16,10 @@ namespace {
 const std::string kDamaged = "The image file is damaged.";
 const std::string kIncomplete = "The image file is incomplete.";
 constexpr JOCTET kFakeEnd[] = {0xFF, JPEG_EOI};
+// libjpeg goes back to the start of a marker segment or a block it could not finish, so what
+// it has not taken stays held; a sound file never asks to hold more than a segment (64 KiB)
+// and one block's data. Endless fill bytes or a block that never ends would grow without bound.
+constexpr std::size_t kMostHeld = std::size_t{4} << 20;
 
 }  // namespace
 
@@ -159,6 +163,10 @@ void JpegProof::feed(std::string_view bytes) {
     if (state->step == State::Step::done) return;  // a finished image ignores what follows
     state->append(bytes);
     state->advance();
+    if (state->step != State::Step::done && state->source.bytes_in_buffer > kMostHeld) {
+        state->fail(kDamaged);
+        std::string().swap(state->pending);
+    }
 }
 
 std::optional<JpegProof::Image> JpegProof::finish() {

@@ -103,6 +103,10 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
         {"a JPEG with a zeroed body", zeroedBody(jpeg, "zeroed.jpeg"), false, ""},
         {"a JPEG cut in half", samples::truncated(jpeg, "half.jpeg", 0.5), false, ""},
         {"a JPEG without its end marker", samples::truncated(jpeg, "no-end.jpeg", 0.999), false, ""},
+        // Fill bytes before a marker are legal, but the decoder holds them all until the marker
+        // comes: more than a photo ever has is refused rather than held.
+        {"a JPEG padded with 16 MiB of fill bytes",
+         samples::text("padded.jpeg", "\xFF\xD8" + std::string(16 << 20, '\xFF') + bytesOf(jpeg).substr(2)), false, ""},
         {"an animated GIF", animated, false, "gif"},
         {"an animated GIF cut short", samples::truncated(animated, "cut.gif", 0.7), false, ""},
         {"an animated GIF with a zeroed middle", zeroedMiddle(animated, "zeroed.gif"), false, ""},
