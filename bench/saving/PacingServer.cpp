@@ -1,8 +1,11 @@
 // A small HTTP/1.1 keep-alive file server for the save benchmarks: serves the files of one
 // folder at a paced rate, like a link of that speed, with TCP_NODELAY.
-//   pacing_server FOLDER [--rate BITS_PER_SECOND] [--gzip]
+//   pacing_server FOLDER [--rate BITS_PER_SECOND] [--gzip] [--trace]
 // --rate 0 (the default) sends as fast as the loopback allows; --gzip compresses every body
-// on the fly and sends it chunked with "Content-Encoding: gzip", whatever the client accepts.
+// on the fly and sends it chunked with "Content-Encoding: gzip", whatever the client accepts;
+// --trace prints, per request, when it came and when its last byte left, and the gap since
+// the last byte of the request before on the connection (monotonic microseconds), to see
+// where a client spends its time between files.
 // Prints "listening on http://127.0.0.1:PORT" and serves until it is killed.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -30,7 +33,13 @@ struct Options {
     std::filesystem::path folder;
     double bitsPerSecond = 0;
     bool gzip = false;
+    bool trace = false;
 };
+
+long long microsecondsNow() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Sends at the paced rate: each byte leaves no earlier than its time on the link.
 class Pacer {
@@ -128,6 +137,7 @@ bool serveFile(int socket, const Options& options, const std::filesystem::path& 
 void serveConnection(int socket, const Options& options) {
     std::string buffer;
     char block[8192];
+    long long lastSent = 0;
     while (true) {
         const auto end = buffer.find("\r\n\r\n");
         if (end == std::string::npos) {
@@ -136,6 +146,7 @@ void serveConnection(int socket, const Options& options) {
             buffer.append(block, static_cast<std::size_t>(count));
             continue;
         }
+        const long long received = microsecondsNow();
         const std::string request = buffer.substr(0, end);
         buffer.erase(0, end + 4);
         const auto space = request.find(' ');
@@ -147,6 +158,13 @@ void serveConnection(int socket, const Options& options) {
             continue;
         }
         if (!serveFile(socket, options, file)) break;
+        if (options.trace) {
+            const long long sent = microsecondsNow();
+            std::printf("%s received %lld sent %lld took %lld gap %lld\n", path.c_str(), received, sent,
+                        sent - received, lastSent > 0 ? received - lastSent : -1);
+            std::fflush(stdout);
+            lastSent = sent;
+        }
     }
     ::close(socket);
 }
@@ -155,7 +173,7 @@ void serveConnection(int socket, const Options& options) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: pacing_server FOLDER [--rate BITS_PER_SECOND] [--gzip]\n");
+        std::fprintf(stderr, "usage: pacing_server FOLDER [--rate BITS_PER_SECOND] [--gzip] [--trace]\n");
         return 2;
     }
     Options options;
@@ -164,6 +182,7 @@ int main(int argc, char** argv) {
         const std::string option = argv[i];
         if (option == "--rate" && i + 1 < argc) options.bitsPerSecond = std::stod(argv[++i]);
         if (option == "--gzip") options.gzip = true;
+        if (option == "--trace") options.trace = true;
     }
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};

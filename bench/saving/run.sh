@@ -10,10 +10,11 @@
 #   4. a 30 s 720p clip converted through convertVideo, against the plain ffmpeg command
 #      line with the same arguments
 # Usage (from the repository root, after building): bench/saving/run.sh [build folder]
-# REPEATS=N sets the runs per side (default 5).
+# REPEATS=N sets the runs per side (default 5); ONLY=photos runs the photo comparisons alone.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 repeats=${REPEATS:-5}
+only=${ONLY:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/keepsake-bench-saving-XXXXXX")
 servers=()
 cleanup() {
@@ -57,16 +58,20 @@ serve() {
 }
 
 echo "making the media in $media ..."
-ffmpeg_quiet -f lavfi -i testsrc2=size=1280x720:rate=30:duration=30 -f lavfi -i sine=frequency=440:duration=30 \
-  -c:v mpeg4 -q:v 3 -c:a aac "$media/clip.mp4"
-clip_bytes=$(stat -c %s "$media/clip.mp4")
-ffmpeg_quiet -stream_loop $(((1073741824 + clip_bytes - 1) / clip_bytes - 1)) -i "$media/clip.mp4" -c copy "$media/big.mp4"
-ffmpeg_quiet -stream_loop $(((314572800 + clip_bytes - 1) / clip_bytes - 1)) -i "$media/clip.mp4" -c copy "$media/medium.mp4"
+if [ "$only" != photos ]; then
+  ffmpeg_quiet -f lavfi -i testsrc2=size=1280x720:rate=30:duration=30 -f lavfi -i sine=frequency=440:duration=30 \
+    -c:v mpeg4 -q:v 3 -c:a aac "$media/clip.mp4"
+  clip_bytes=$(stat -c %s "$media/clip.mp4")
+  ffmpeg_quiet -stream_loop $(((1073741824 + clip_bytes - 1) / clip_bytes - 1)) -i "$media/clip.mp4" -c copy "$media/big.mp4"
+  ffmpeg_quiet -stream_loop $(((314572800 + clip_bytes - 1) / clip_bytes - 1)) -i "$media/clip.mp4" -c copy "$media/medium.mp4"
+fi
 ffmpeg_quiet -f lavfi -i "nullsrc=size=1000x1000,geq=random(1)*255:random(2)*255:random(3)*255" -frames:v 1 -q:v 3 \
   "$media/photo-000.jpeg"
 for i in $(seq -w 1 99); do cp "$media/photo-000.jpeg" "$media/photo-0$i.jpeg"; done
-printf 'videos %d and %d MiB, photo %d KiB\n' $(($(stat -c %s "$media/big.mp4") / 1048576)) \
-  $(($(stat -c %s "$media/medium.mp4") / 1048576)) $(($(stat -c %s "$media/photo-000.jpeg") / 1024))
+if [ "$only" != photos ]; then
+  printf 'videos %d and %d MiB, ' $(($(stat -c %s "$media/big.mp4") / 1048576)) $(($(stat -c %s "$media/medium.mp4") / 1048576))
+fi
+printf 'photo %d KiB\n' $(($(stat -c %s "$media/photo-000.jpeg") / 1024))
 
 serve fast
 serve gigabit --rate 1e9
@@ -77,10 +82,12 @@ photo_curl() { for i in $(seq -w 0 99); do echo "$1/photo-0$i.jpeg" -o "$work/cu
 
 for round in $(seq 1 "$repeats"); do
   echo "round $round of $repeats"
-  clear_library
-  measure "$work/big.curl" curl -sf -o "$work/curl-out/big.mp4" "$fast/big.mp4"
-  clear_library
-  measure "$work/big.ours" "$probe" save "video:$fast/big.mp4"
+  if [ "$only" != photos ]; then
+    clear_library
+    measure "$work/big.curl" curl -sf -o "$work/curl-out/big.mp4" "$fast/big.mp4"
+    clear_library
+    measure "$work/big.ours" "$probe" save "video:$fast/big.mp4"
+  fi
   for link in gigabit hundred; do
     base=${!link}
     clear_library
@@ -90,12 +97,14 @@ for round in $(seq 1 "$repeats"); do
     # shellcheck disable=SC2046
     measure "$work/photos-$link.ours" "$probe" save $(photo_items "$base")
   done
+  [ "$only" = photos ] && continue
   clear_library
   measure "$work/gzip.curl" curl -sf --compressed -o "$work/curl-out/medium.mp4" "$gzipped/medium.mp4"
   clear_library
   measure "$work/gzip.ours" "$probe" save "video:$gzipped/medium.mp4"
 done
 for round in $(seq 1 "$repeats"); do
+  [ "$only" = photos ] && break
   echo "conversion round $round of $repeats"
   rm -f "$work/plain.mp4"
   measure "$work/convert.plain" ffmpeg -nostdin -i "$media/clip.mp4" -c:v h264 -c:a aac -strict experimental "$work/plain.mp4"
@@ -103,8 +112,9 @@ for round in $(seq 1 "$repeats"); do
 done
 
 echo
-report "1 GiB video vs curl -o" "$work/big.ours" "$work/big.curl" 1.15
+[ "$only" = photos ] || report "1 GiB video vs curl -o" "$work/big.ours" "$work/big.curl" 1.15
 report "100 photos at 1 Gbit/s vs curl" "$work/photos-gigabit.ours" "$work/photos-gigabit.curl" 1.3
 report "100 photos at 100 Mbit/s vs curl" "$work/photos-hundred.ours" "$work/photos-hundred.curl" 1.05
+[ "$only" = photos ] && exit 0
 report "300 MB gzip video vs curl" "$work/gzip.ours" "$work/gzip.curl" "- (RSS < 100 MB)"
 report "30 s 720p conversion vs ffmpeg" "$work/convert.ours" "$work/convert.plain" 1.03
