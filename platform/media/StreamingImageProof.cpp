@@ -56,8 +56,8 @@ struct StreamingImageProof::State {
     void run() {
         std::unique_lock lock(mutex);
         while (true) {
-            changed.wait(lock, [this] { return abandoned || ended || !waiting.empty(); });
-            if (abandoned) break;
+            changed.wait(lock, [this] { return abandoned || notJpeg || ended || !waiting.empty(); });
+            if (abandoned || notJpeg) break;
             if (waiting.empty()) {
                 lock.unlock();
                 image = proof.finish();
@@ -83,7 +83,13 @@ struct StreamingImageProof::State {
     }
 };
 
-StreamingImageProof::StreamingImageProof() : state(std::make_shared<State>()) {}
+StreamingImageProof::StreamingImageProof() : state(std::make_shared<State>()) {
+    // The worker starts now, so that it is waiting when the first bytes come: a thread started
+    // by them would put the proof behind the transfer from the start.
+    const bool running =
+        core::WorkerThreads::start([state = state] { state->run(); }, [state = state] { state->abandon(); });
+    if (!running) state->abandon();
+}
 
 StreamingImageProof::~StreamingImageProof() { state->abandon(); }
 
@@ -95,14 +101,7 @@ void StreamingImageProof::feed(std::string_view bytes) {
         state->started = true;
         if (!JpegProof::looksLikeJpeg(bytes)) {
             state->notJpeg = true;
-            return;
-        }
-        lock.unlock();
-        const bool running = core::WorkerThreads::start([state = state] { state->run(); },
-                                                        [state = state] { state->abandon(); });
-        lock.lock();
-        if (!running) {
-            state->abandoned = true;
+            state->changed.notify_all();
             return;
         }
     }

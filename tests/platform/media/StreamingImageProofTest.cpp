@@ -54,9 +54,13 @@ TEST(StreamingImageProof, ProvesAJpegAsItArrivesAndBindsTheOutcomeToItsFile) {
         }
     }
 
-    // Not a JPEG: left to the library's own proof.
+    // Not a JPEG, or no bytes at all: left to the library's own proof, and the waiting
+    // worker ends.
     const auto png = samples::image("photo.png", "PNG");
     EXPECT_FALSE(prove(bytesOf(png), 4096, png));
+    const auto empty = samples::text("empty.jpeg", "");
+    EXPECT_FALSE(prove("", 4096, empty));
+    StreamingImageProof neverFed;
     // A file that changed after the proof is not the file proven.
     const auto file = samples::text("arrived.jpeg", whole);
     const auto proven = prove(whole, 4096, file);
