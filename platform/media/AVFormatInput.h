@@ -2,14 +2,12 @@
 
 #include <filesystem>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "platform/media/FFmpegLibraries.h"
 
 namespace media {
 
-// An opened libavformat input, closed on destruction. libav's own logging is silenced:
-// failures are reported by our callers in their own words.
+// An opened libavformat input, closed on destruction; it fails to open when FFmpeg cannot
+// be loaded.
 class AVFormatInput {
 public:
     explicit AVFormatInput(const std::filesystem::path& file);
@@ -24,6 +22,7 @@ public:
     bool findStreamInfo();
 
 private:
+    const FFmpegLibraries* ffmpeg = FFmpegLibraries::get();
     AVFormatContext* context = nullptr;
 };
 

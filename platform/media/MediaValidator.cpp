@@ -13,10 +13,6 @@
 #include "platform/media/ContainerCheck.h"
 #include "platform/media/JpegProof.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 namespace media {
 
 namespace {
@@ -33,6 +29,9 @@ const std::string kIncompleteImage = "The image file is incomplete.";
 const std::string kIncompleteVideo = "The video file is incomplete.";
 
 tl::unexpected<std::string> fail(std::string reason) { return tl::unexpected(std::move(reason)); }
+
+// FFmpeg, for what runs only once a video's input has opened (which loaded it).
+const FFmpegLibraries& ffmpeg() { return *FFmpegLibraries::get(); }
 
 // Empty or unreadable files are named as such, so the user sees why.
 std::optional<std::string> checkReadable(const std::filesystem::path& file, std::uintmax_t& size) {
@@ -69,7 +68,7 @@ bool isWebm(const std::filesystem::path& file) {
 std::string videoExtension(AVFormatContext* context, const std::filesystem::path& file) {
     const std::string_view names = context->iformat->name;
     if (names.find("mp4") != std::string_view::npos || names.find("mov") != std::string_view::npos) {
-        const AVDictionaryEntry* brand = av_dict_get(context->metadata, "major_brand", nullptr, 0);
+        const AVDictionaryEntry* brand = ffmpeg().av_dict_get(context->metadata, "major_brand", nullptr, 0);
         return brand != nullptr && std::string_view(brand->value).starts_with("qt") ? "mov" : "mp4";
     }
     if (names.starts_with("matroska")) return isWebm(file) ? "webm" : "mkv";
@@ -95,9 +94,9 @@ const AVStream* firstMotionVideoStream(AVFormatContext* context) {
 bool indexFitsInFile(AVFormatContext* context, std::uintmax_t fileSize) {
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         AVStream* stream = context->streams[i];
-        const int count = avformat_index_get_entries_count(stream);
+        const int count = ffmpeg().avformat_index_get_entries_count(stream);
         if (count <= 0) continue;
-        const AVIndexEntry* last = avformat_index_get_entry(stream, count - 1);
+        const AVIndexEntry* last = ffmpeg().avformat_index_get_entry(stream, count - 1);
         if (last != nullptr && last->pos >= 0 &&
             static_cast<std::uintmax_t>(last->pos) + static_cast<std::uintmax_t>(last->size) > fileSize)
             return false;
@@ -123,39 +122,42 @@ void count(AVFormatContext* context, const AVStream* video, const AVPacket& pack
 
 // Reads on from where the demuxer stands to the end of the file, decoding nothing.
 void readToTheEnd(AVFormatContext* context, const AVStream* video, PacketScan& scan) {
-    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(ffmpeg().av_packet_alloc(),
+                                                          [](AVPacket* p) { ffmpeg().av_packet_free(&p); });
     if (!packet) return;
-    while (av_read_frame(context, packet.get()) >= 0) {
+    while (ffmpeg().av_read_frame(context, packet.get()) >= 0) {
         count(context, video, *packet, scan);
-        av_packet_unref(packet.get());
+        ffmpeg().av_packet_unref(packet.get());
     }
 }
 
 // With `toTheEnd` false, stops once the first frame has decoded.
 PacketScan scanPackets(AVFormatContext* context, const AVStream* stream, bool toTheEnd) {
     PacketScan scan;
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* decoder = ffmpeg().avcodec_find_decoder(stream->codecpar->codec_id);
     if (decoder == nullptr) return scan;
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> codec(avcodec_alloc_context3(decoder),
-                                                                     [](AVCodecContext* c) { avcodec_free_context(&c); });
-    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0 ||
-        avcodec_open2(codec.get(), decoder, nullptr) < 0)
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> codec(
+        ffmpeg().avcodec_alloc_context3(decoder), [](AVCodecContext* c) { ffmpeg().avcodec_free_context(&c); });
+    if (!codec || ffmpeg().avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0 ||
+        ffmpeg().avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return scan;
-    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
-    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(ffmpeg().av_packet_alloc(),
+                                                          [](AVPacket* p) { ffmpeg().av_packet_free(&p); });
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(ffmpeg().av_frame_alloc(),
+                                                       [](AVFrame* f) { ffmpeg().av_frame_free(&f); });
     if (!packet || !frame) return scan;
 
-    while ((toTheEnd || !scan.firstFrameDecoded) && av_read_frame(context, packet.get()) >= 0) {
+    while ((toTheEnd || !scan.firstFrameDecoded) && ffmpeg().av_read_frame(context, packet.get()) >= 0) {
         count(context, stream, *packet, scan);
         if (packet->stream_index == stream->index && !scan.firstFrameDecoded &&
-            scan.videoPackets <= kPacketsForFirstFrame && avcodec_send_packet(codec.get(), packet.get()) >= 0)
-            scan.firstFrameDecoded = avcodec_receive_frame(codec.get(), frame.get()) >= 0;
-        av_packet_unref(packet.get());
+            scan.videoPackets <= kPacketsForFirstFrame && ffmpeg().avcodec_send_packet(codec.get(), packet.get()) >= 0)
+            scan.firstFrameDecoded = ffmpeg().avcodec_receive_frame(codec.get(), frame.get()) >= 0;
+        ffmpeg().av_packet_unref(packet.get());
     }
     if (!scan.firstFrameDecoded) {
         // Decoders with a delay hand out their first frame only when drained.
-        avcodec_send_packet(codec.get(), nullptr);
-        scan.firstFrameDecoded = avcodec_receive_frame(codec.get(), frame.get()) >= 0;
+        ffmpeg().avcodec_send_packet(codec.get(), nullptr);
+        scan.firstFrameDecoded = ffmpeg().avcodec_receive_frame(codec.get(), frame.get()) >= 0;
     }
     return scan;
 }
@@ -171,13 +173,13 @@ bool indexNamesEverySample(AVFormatContext* context) {
 // last one, counted from where its presentation starts (B-frames decode ahead of it).
 PacketScan figuresFromIndex(AVFormatContext* context, const AVStream* video) {
     PacketScan scan;
-    scan.videoPackets = avformat_index_get_entries_count(const_cast<AVStream*>(video));
+    scan.videoPackets = ffmpeg().avformat_index_get_entries_count(const_cast<AVStream*>(video));
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         AVStream* stream = context->streams[i];
-        const int count = avformat_index_get_entries_count(stream);
+        const int count = ffmpeg().avformat_index_get_entries_count(stream);
         if (count <= 0) continue;
-        const AVIndexEntry* first = avformat_index_get_entry(stream, 0);
-        const AVIndexEntry* last = avformat_index_get_entry(stream, count - 1);
+        const AVIndexEntry* first = ffmpeg().avformat_index_get_entry(stream, 0);
+        const AVIndexEntry* last = ffmpeg().avformat_index_get_entry(stream, count - 1);
         if (first->timestamp == AV_NOPTS_VALUE || last->timestamp == AV_NOPTS_VALUE) continue;
         const double span = static_cast<double>(last->timestamp - first->timestamp);
         const double sample = count > 1 ? span / (count - 1) : 0;

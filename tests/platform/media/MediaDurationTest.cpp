@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "platform/media/MediaDuration.h"
 #include "tests/platform/media/MediaSamples.h"
 
@@ -23,4 +26,25 @@ TEST(MediaDuration, ReadsSecondsAndGivesZeroForWhatIsNoMedia) {
         SCOPED_TRACE(c.file);
         EXPECT_NEAR(media::MediaDuration::seconds(c.file), c.seconds, 0.1);
     }
+}
+
+namespace {
+
+bool libavformatIsLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("libavformat.so") != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A process that reads no video never pays for loading FFmpeg and its codec libraries.
+TEST(MediaDuration, LoadsFFmpegOnlyWhenAVideoIsRead) {
+    const auto mp4 = samples::video("one.mp4", 1);
+    ASSERT_FALSE(mp4.empty());
+    EXPECT_FALSE(libavformatIsLoaded());
+    EXPECT_NEAR(media::MediaDuration::seconds(mp4), 1.0, 0.1);
+    EXPECT_TRUE(libavformatIsLoaded());
 }
