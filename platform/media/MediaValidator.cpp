@@ -191,9 +191,13 @@ PacketScan figuresFromIndex(AVFormatContext* context, const AVStream* video) {
 
 // A file cut short may still declare its whole duration (a Matroska header): its packets
 // must reach that duration, give or take a couple of frames.
+double startSeconds(AVFormatContext* context) {
+    return context->start_time != AV_NOPTS_VALUE ? static_cast<double>(context->start_time) / AV_TIME_BASE : 0;
+}
+
 bool reachesDeclaredDuration(AVFormatContext* context, const AVStream* stream, const PacketScan& scan,
                              double duration) {
-    const double start = context->start_time != AV_NOPTS_VALUE ? static_cast<double>(context->start_time) / AV_TIME_BASE : 0;
+    const double start = startSeconds(context);
     const double rate = av_q2d(stream->avg_frame_rate);
     const double slack = std::max(kDurationSlack, rate > 0 ? kFramesOfSlack / rate : 0);
     return scan.end - start >= duration - slack;
@@ -259,12 +263,13 @@ tl::expected<MediaFacts, std::string> MediaValidator::validateVideo(const std::f
     if (stream == nullptr) return fail(kNotVideo);
     double duration = input->duration > 0 ? static_cast<double>(input->duration) / AV_TIME_BASE : 0;
     if (duration <= 0 && stream->duration > 0) duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-    if (!(duration > 0)) return fail(kNotVideo);
+    // A recording written as it was made (a browser's WebM) declares no duration: its packets tell.
+    const bool declared = duration > 0;
     if (!indexFitsInFile(input.get(), size)) return fail(kIncompleteVideo);
     // A container cut inside its index or its last cluster may still demux without a complaint.
     if (const auto declared = ContainerCheck::declaredSize(file, input->iformat->name); declared && *declared > size)
         return fail(kIncompleteVideo);
-    const bool indexed = indexNamesEverySample(input.get());
+    const bool indexed = declared && indexNamesEverySample(input.get());
     PacketScan scan = scanPackets(input.get(), stream, !indexed);
     if (indexed) {
         PacketScan fromIndex = figuresFromIndex(input.get(), stream);
@@ -279,7 +284,9 @@ tl::expected<MediaFacts, std::string> MediaValidator::validateVideo(const std::f
         scan = fromIndex;
     }
     if (!scan.firstFrameDecoded || scan.videoPackets < 2) return fail(kNotVideo);
-    if (!reachesDeclaredDuration(input.get(), stream, scan, duration)) return fail(kIncompleteVideo);
+    if (!declared) duration = scan.end - startSeconds(input.get());
+    if (!(duration > 0)) return fail(kNotVideo);
+    if (declared && !reachesDeclaredDuration(input.get(), stream, scan, duration)) return fail(kIncompleteVideo);
     return MediaFacts{videoExtension(input.get(), file), stream->codecpar->width, stream->codecpar->height, duration};
 }
 

@@ -23,8 +23,9 @@ public:
     // end is allowed), every frame of an animated image.
     static tl::expected<MediaFacts, std::string> validateImage(const std::filesystem::path& file);
     // A video stream whose first frame decodes, with a positive duration, every indexed
-    // sample inside the file, and packets (read to the end, not decoded) that reach the
-    // declared duration; cover art, single images and one-frame videos do not count.
+    // sample inside the file, a container that ends where it says, and packets (read to the
+    // end, not decoded) that reach the declared duration, or give the duration when none is
+    // declared; cover art, single images and one-frame videos do not count.
     static tl::expected<MediaFacts, std::string> validateVideo(const std::filesystem::path& file);
 };
 

@@ -71,12 +71,12 @@ std::filesystem::path gif(const std::string& name, int frames) {
     return path;
 }
 
-std::filesystem::path vp9(const std::string& name, const QString& container) {
+std::filesystem::path vp9(const std::string& name, const QString& container, const QStringList& extra = {}) {
     const auto path = samples::folder() / name;
-    samples::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=3", "-f", "lavfi", "-i",
-                     "sine=duration=3", "-c:v", "libvpx-vp9", "-deadline", "realtime", "-b:v", "200k", "-c:a",
-                     "libopus", "-f", container},
-                    path);
+    QStringList arguments{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=3", "-f", "lavfi", "-i",
+                          "sine=duration=3", "-c:v", "libvpx-vp9", "-deadline", "realtime", "-b:v", "200k", "-c:a",
+                          "libopus", "-f", container};
+    samples::ffmpeg(arguments << extra, path);
     return path;
 }
 
@@ -118,6 +118,8 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
         {"an MP4 whose index at the end lost its sound track", cutAtEnd(clip, 200, "no-sound-index.mp4"), true, ""},
         {"a Matroska video", mkv, true, "mkv"},
         {"a WebM video", webm, true, "webm"},
+        // As a browser records it: no duration, no index, sizes left open.
+        {"a WebM video recorded live", vp9("live.webm", "webm", {"-live", "1"}), true, "webm"},
         {"a Matroska video cut short", samples::truncated(mkv, "cut.mkv", 0.7), true, ""},
         {"a WebM video cut short", samples::truncated(webm, "cut.webm", 0.7), true, ""},
         {"a Matroska video cut in its last frames", samples::truncated(mkv, "last-frames.mkv", 0.99), true, ""},
