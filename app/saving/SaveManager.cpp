@@ -200,7 +200,7 @@ void SaveManager::saveMedia(const Media& media, const core::Url& url, const std:
                 [finish, destination](bool saved, std::optional<DownloadError> error) {
                     finish(saved, std::move(error), destination);
                 },
-                std::exchange(downloadedProof, std::nullopt));
+                std::exchange(downloadedProof, nullptr));
             return;
         }
         sendStatus(stepText("Preparing"));
@@ -224,7 +224,7 @@ void SaveManager::downloadFile(const core::Url& url, const std::string& destinat
                                DownloadCompletion completion) {
     currentDownloadPath = destinationPath;
     currentDownloadCompletion = std::move(completion);
-    currentProof = proveCurrentDownload ? std::make_unique<media::StreamingImageProof>() : nullptr;
+    currentProof = proveCurrentDownload ? std::make_shared<media::StreamingImageProof>() : nullptr;
     downloadedProof.reset();
     currentDownloadTask = session().downloadTask(url);
     currentDownloadTask->resume();
@@ -266,7 +266,7 @@ void SaveManager::didFinishDownloading(net::UrlSessionTask&, const std::filesyst
         completion(false, DownloadError::saveFailed(error.message()));
         return;
     }
-    if (proof) downloadedProof = proof->finish(destination);
+    downloadedProof = proof;
     completion(true, std::nullopt);
 }
 
@@ -325,7 +325,7 @@ void SaveManager::convertVideo(
 }
 
 void SaveManager::saveToPhotoLibrary(const std::string& path, bool isVideo, DownloadCompletion completion,
-                                     std::optional<media::ProvenImage> proof) {
+                                     std::shared_ptr<media::StreamingImageProof> proof) {
     media::PhotoLibrary::shared().performChanges(
         [path, isVideo, proof = std::move(proof)](media::PhotoChangeRequests& changes) {
             if (isVideo) {

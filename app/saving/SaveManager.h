@@ -60,7 +60,7 @@ private:
     void saveMedia(const Media& media, const core::Url& url, const std::string& destination, MediaCompletion done);
     void downloadFile(const core::Url& url, const std::string& destinationPath, DownloadCompletion completion);
     void saveToPhotoLibrary(const std::string& path, bool isVideo, DownloadCompletion completion,
-                            std::optional<media::ProvenImage> proof = {});
+                            std::shared_ptr<media::StreamingImageProof> proof = nullptr);
     static void removeFile(const std::string& path);
 
     // Hands one status text to the main queue.
@@ -82,11 +82,11 @@ private:
     std::shared_ptr<net::UrlSessionTask> currentDownloadTask;
     DownloadCompletion currentDownloadCompletion;
     std::optional<std::string> currentDownloadPath;
-    // A photo is proven while its bytes arrive (download queue only); the finished proof
-    // goes with the file to the library.
+    // A photo is proven while its bytes arrive (download queue only); the proof goes with
+    // the file to the library, which waits for its end.
     bool proveCurrentDownload = false;
-    std::unique_ptr<media::StreamingImageProof> currentProof;
-    std::optional<media::ProvenImage> downloadedProof;
+    std::shared_ptr<media::StreamingImageProof> currentProof;
+    std::shared_ptr<media::StreamingImageProof> downloadedProof;
     std::int64_t currentMediaIndex = 0;
     std::int64_t totalMediaCount = 0;
     // Main thread: set when a run starts, cleared when its end is delivered.

@@ -94,12 +94,12 @@ int stage(const std::filesystem::path& source, const std::filesystem::path& stag
 }  // namespace
 
 void PhotoChangeRequests::creationRequestForAssetFromImage(const std::filesystem::path& file,
-                                                           std::optional<ProvenImage> proof) {
+                                                           std::shared_ptr<StreamingImageProof> proof) {
     creations.push_back({PhotoAssetKind::image, file, std::move(proof)});
 }
 
 void PhotoChangeRequests::creationRequestForAssetFromVideo(const std::filesystem::path& file) {
-    creations.push_back({PhotoAssetKind::video, file, std::nullopt});
+    creations.push_back({PhotoAssetKind::video, file, nullptr});
 }
 
 struct PhotoLibrary::State {
@@ -130,12 +130,13 @@ struct PhotoLibrary::State {
 
     // Imports one file; on success returns the identifier of its asset.
     tl::expected<std::string, std::string> import(PhotoAssetKind kind, const std::filesystem::path& source,
-                                                  const std::optional<ProvenImage>& proof,
+                                                  StreamingImageProof* proof,
                                                   const std::function<void()>& willPlaceFile) {
         if (!index) return tl::unexpected(openError);
+        const auto proven = proof != nullptr ? proof->finish(source) : std::nullopt;
         auto facts = kind == PhotoAssetKind::video ? MediaValidator::validateVideo(source)
-                     : proof && proof->matches(source) ? proof->facts
-                                                       : MediaValidator::validateImage(source);
+                     : proven && proven->matches(source) ? proven->facts
+                                                         : MediaValidator::validateImage(source);
         if (!facts) return tl::unexpected(facts.error());
 
         PhotoAsset asset;
@@ -258,7 +259,7 @@ void PhotoLibrary::performChanges(std::function<void(PhotoChangeRequests&)> chan
         changes(requests);
         std::vector<std::string> made;
         for (const auto& creation : requests.creations) {
-            auto identifier = state->import(creation.kind, creation.file, creation.proof, willPlaceFile);
+            auto identifier = state->import(creation.kind, creation.file, creation.proof.get(), willPlaceFile);
             if (!identifier) {
                 for (const auto& earlier : made) state->undo(earlier);
                 completion(false, PhotoLibraryError{identifier.error()});

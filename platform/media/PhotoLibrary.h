@@ -34,9 +34,11 @@ struct PhotoLibraryError {
 // What one change block asks of the library.
 class PhotoChangeRequests {
 public:
-    // `proof`, made while the file's bytes arrived, stands in for the library's own proof
-    // when it is of this very file, unchanged.
-    void creationRequestForAssetFromImage(const std::filesystem::path& file, std::optional<ProvenImage> proof = {});
+    // `proof`, fed while the file's bytes arrived, stands in for the library's own proof when
+    // it is of this very file, unchanged. The import waits for it to end, so that a proof still
+    // finishing the last bytes costs no hand-off between queues.
+    void creationRequestForAssetFromImage(const std::filesystem::path& file,
+                                          std::shared_ptr<StreamingImageProof> proof = nullptr);
     void creationRequestForAssetFromVideo(const std::filesystem::path& file);
 
 private:
@@ -44,7 +46,7 @@ private:
     struct Creation {
         PhotoAssetKind kind;
         std::filesystem::path file;
-        std::optional<ProvenImage> proof;
+        std::shared_ptr<StreamingImageProof> proof;
     };
     std::vector<Creation> creations;
 };

@@ -26,7 +26,8 @@ struct Outcome {
     std::optional<media::PhotoLibraryError> error;
 };
 
-Outcome create(PhotoLibrary& library, PhotoAssetKind kind, const std::filesystem::path& file) {
+Outcome create(PhotoLibrary& library, PhotoAssetKind kind, const std::filesystem::path& file,
+               std::shared_ptr<media::StreamingImageProof> proof = nullptr) {
     std::mutex mutex;
     std::optional<Outcome> outcome;
     library.performChanges(
@@ -34,7 +35,7 @@ Outcome create(PhotoLibrary& library, PhotoAssetKind kind, const std::filesystem
             if (kind == PhotoAssetKind::video) {
                 changes.creationRequestForAssetFromVideo(file);
             } else {
-                changes.creationRequestForAssetFromImage(file);
+                changes.creationRequestForAssetFromImage(file, proof);
             }
         },
         [&](bool success, std::optional<media::PhotoLibraryError> error) {
@@ -148,6 +149,49 @@ TEST(PhotoLibraryImport, RefusesWhatIsNotTheMediaItClaimsToBe) {
     }
     EXPECT_TRUE(fixture.library.assets().empty());
     EXPECT_TRUE(mediaFiles(fixture.folder).empty());
+}
+
+// A proof fed while the bytes arrived decides for the file it was fed, and only for it: the
+// import waits for its end, takes its refusal, and proves a file that changed itself.
+TEST(PhotoLibraryImport, TakesTheProofMadeWhileTheBytesArrivedForThatFileOnly) {
+    AuthorizedLibrary fixture;
+    const auto photo = samples::image("streamed.jpeg", "JPEG", 640, 480);
+    std::string whole;
+    {
+        std::ifstream in(photo, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string zeroed = whole;
+    std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(zeroed.find("\xFF\xDA") + 64), zeroed.end() - 2, '\0');
+    struct Case {
+        const char* what;
+        std::string fed;
+        std::string inFile;
+        std::optional<std::string> reason;
+    };
+    const Case cases[] = {
+        {"sound", whole, whole, std::nullopt},
+        {"damaged", zeroed, zeroed, "The image file is damaged."},
+        // The file is not the bytes proven: the library's own proof reads the file.
+        {"replaced by a damaged file", whole, zeroed + "x", "The image file is damaged."},
+        {"replaced by a sound file", zeroed, whole + "x", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto proof = std::make_shared<media::StreamingImageProof>();
+        for (std::size_t at = 0; at < c.fed.size(); at += 4096) proof->feed(std::string_view(c.fed).substr(at, 4096));
+        const auto file = samples::text("arrived.jpeg", c.inFile);
+        const auto outcome = create(fixture.library, PhotoAssetKind::image, file, proof);
+        EXPECT_EQ(outcome.success, !c.reason);
+        if (c.reason) {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->localizedDescription, *c.reason);
+        }
+    }
+    const auto assets = fixture.library.assets();
+    ASSERT_EQ(assets.size(), 2u);
+    EXPECT_EQ(assets.front().pixelWidth, 640);
+    EXPECT_EQ(assets.front().fileName.substr(assets.front().fileName.size() - 4), ".jpg");
 }
 
 TEST(PhotoLibraryImport, CopiesAcrossFileSystems) {
