@@ -186,16 +186,21 @@ struct UrlSession::State {
             deliver([&] { delegate->didComplete(*task, describe(QNetworkReply::ProtocolUnknownError, {})); });
             return;
         }
+        // The request goes out first: the file is made while it travels, before any bytes can
+        // come (they are read on this queue), rather than delaying every download by it.
+        QNetworkReply* reply = get(*url, true);
         auto transfer = std::make_shared<Transfer>();
         transfer->task = task;
         std::string name = core::Paths::temporaryDirectory() + "download-XXXXXX";
         transfer->fd.reset(::mkostemp(name.data(), O_CLOEXEC));
         if (!transfer->fd) {
-            deliver([&, error = errno] { delegate->didComplete(*task, cannotWrite(error)); });
+            const int error = errno;
+            reply->abort();
+            reply->deleteLater();
+            deliver([&] { delegate->didComplete(*task, cannotWrite(error)); });
             return;
         }
         transfer->path = name;
-        QNetworkReply* reply = get(*url, true);
         QObject::connect(reply, &QNetworkReply::readyRead, queue->context(),
                          [this, reply, transfer] { writeAvailable(*reply, *transfer); });
         QObject::connect(reply, &QNetworkReply::finished, queue->context(), [this, reply, transfer] {

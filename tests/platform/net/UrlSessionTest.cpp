@@ -133,6 +133,29 @@ TEST(UrlSessionDownload, StreamsTheBodyToATemporaryFileWithProgress) {
     EXPECT_EQ(leftovers(), 0u);
 }
 
+// The request leaves before the temporary file is made: a file that cannot be made still
+// fails the download as a write error, and the request it dropped holds nothing up.
+TEST(UrlSessionDownload, ATemporaryFileThatCannotBeMadeFailsTheDownload) {
+    testsupport::LocalBackend backend;
+    const std::filesystem::path folder = core::Paths::temporaryDirectory();
+    std::filesystem::remove_all(folder);
+    {
+        Download download(backend.url("/fault/bytes?bytes=300000"));
+        std::lock_guard lock(download.delegate.mutex);
+        EXPECT_EQ(download.delegate.completions, 1);
+        EXPECT_FALSE(download.delegate.location);
+        ASSERT_TRUE(download.delegate.error);
+        EXPECT_EQ(download.delegate.error->code, net::UrlError::Code::cannotWriteToFile);
+        EXPECT_EQ(download.delegate.error->localizedDescription,
+                  "The downloaded data could not be written: No such file or directory.");
+    }
+    std::filesystem::create_directories(folder);
+    Download download(backend.url("/fault/bytes?bytes=300000"));
+    std::lock_guard lock(download.delegate.mutex);
+    EXPECT_FALSE(download.delegate.error);
+    EXPECT_EQ(download.delegate.finishedSize, 300000u);
+}
+
 TEST(UrlSessionDownload, ACompressedBodyArrivesAsItsPlainBytesInBoundedPieces) {
     testsupport::LocalBackend backend;
     constexpr std::int64_t kSize = 3000000;
