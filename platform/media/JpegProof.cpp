@@ -187,6 +187,8 @@ std::optional<JpegProof::Image> JpegProof::finish() {
 
 const std::string& JpegProof::failure() const { return state->failed; }
 
-bool JpegProof::looksLikeJpeg(std::string_view bytes) { return bytes.starts_with("\xFF\xD8\xFF"); }
+// The start-of-image marker alone, as libjpeg asks: junk right after it is damage to prove
+// here, where Qt's reader would only warn and take the picture.
+bool JpegProof::looksLikeJpeg(std::string_view bytes) { return bytes.starts_with("\xFF\xD8"); }
 
 }  // namespace media

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/core/testing/QtMessageCapture.h"
 #include "platform/media/MediaValidator.h"
 #include "tests/platform/media/MediaSamples.h"
 
@@ -103,6 +104,8 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
         {"a JPEG with a zeroed body", zeroedBody(jpeg, "zeroed.jpeg"), false, ""},
         {"a JPEG cut in half", samples::truncated(jpeg, "half.jpeg", 0.5), false, ""},
         {"a JPEG without its end marker", samples::truncated(jpeg, "no-end.jpeg", 0.999), false, ""},
+        {"a JPEG with junk after its start",
+         samples::text("junk-start.jpeg", "\xFF\xD8" + std::string(100, '\0') + bytesOf(jpeg).substr(2)), false, ""},
         // Fill bytes before a marker are legal, but the decoder holds them all until the marker
         // comes: more than a photo ever has is refused rather than held.
         {"a JPEG padded with 16 MiB of fill bytes",
@@ -112,7 +115,8 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
         {"an animated GIF with a zeroed middle", zeroedMiddle(animated, "zeroed.gif"), false, ""},
         {"an H.264 MP4", clip, true, "mp4"},
         {"an H.264 MP4 without sound", silentVideo("silent.mp4"), true, "mp4"},
-        {"an HEVC MP4 without sound", silentVideo("hevc.mp4", {"-c:v", "libx265", "-tag:v", "hvc1"}), true, "mp4"},
+        {"an HEVC MP4 without sound",
+         silentVideo("hevc.mp4", {"-c:v", "libx265", "-x265-params", "log-level=error", "-tag:v", "hvc1"}), true, "mp4"},
         {"a fragmented MP4", silentVideo("fragmented.mp4", {"-movflags", "frag_keyframe+empty_moov"}), true, "mp4"},
         {"an MP4 whose index at the end lost its last bytes", cutAtEnd(clip, 50, "no-tail.mp4"), true, ""},
         {"an MP4 whose index at the end lost its sound track", cutAtEnd(clip, 200, "no-sound-index.mp4"), true, ""},
@@ -126,6 +130,8 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
         {"a single-frame GIF as a video", gif("still.gif", 1), true, ""},
         {"an animated GIF as a video", animated, true, "gif"},
     };
+    // What a decoder finds wrong is the proof's answer, not a line on the console.
+    core::testing::QtMessageCapture qtMessages;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(std::filesystem::exists(c.file));
@@ -138,4 +144,5 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
             EXPECT_GT(facts.value_or(media::MediaFacts{}).pixelWidth, 0);
         }
     }
+    EXPECT_EQ(qtMessages.messages(), std::vector<std::string>{});
 }
