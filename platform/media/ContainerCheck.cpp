@@ -1,5 +1,6 @@
 #include "platform/media/ContainerCheck.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 
@@ -13,6 +14,15 @@ std::uint64_t bigEndian(const unsigned char* bytes, int count) {
     return value;
 }
 
+// Boxes that files carry at their top level; what follows the last of them (a vendor's
+// trailer) is not read as a box.
+bool isTopLevelBox(std::string_view type) {
+    static constexpr std::array<std::string_view, 15> kTypes = {"ftyp", "moov", "mdat", "moof", "mfra",
+                                                                "free", "skip", "wide", "uuid", "meta",
+                                                                "sidx", "styp", "pdin", "prft", "emsg"};
+    return std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end();
+}
+
 // Top-level boxes follow one another to the end of the file; one of size 0 runs to the end.
 std::optional<std::uint64_t> boxesSize(std::ifstream& input, std::uint64_t fileSize) {
     std::uint64_t at = 0;
@@ -20,6 +30,7 @@ std::optional<std::uint64_t> boxesSize(std::ifstream& input, std::uint64_t fileS
         std::array<unsigned char, 16> header{};
         input.seekg(static_cast<std::streamoff>(at));
         if (!input.read(reinterpret_cast<char*>(header.data()), 8)) return std::nullopt;
+        if (!isTopLevelBox(std::string_view(reinterpret_cast<const char*>(header.data() + 4), 4))) return at;
         std::uint64_t size = bigEndian(header.data(), 4);
         if (size == 0) return fileSize;
         if (size == 1) {

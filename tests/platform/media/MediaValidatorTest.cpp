@@ -118,6 +118,8 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
         {"an HEVC MP4 without sound",
          silentVideo("hevc.mp4", {"-c:v", "libx265", "-x265-params", "log-level=error", "-tag:v", "hvc1"}), true, "mp4"},
         {"a fragmented MP4", silentVideo("fragmented.mp4", {"-movflags", "frag_keyframe+empty_moov"}), true, "mp4"},
+        {"an MP4 with a vendor's trailer", samples::text("trailer.mp4", bytesOf(clip) + "\x7F\xFF\xFF\xF0VNDRtrailer"),
+         true, "mp4"},
         {"an MP4 whose index at the end lost its last bytes", cutAtEnd(clip, 50, "no-tail.mp4"), true, ""},
         {"an MP4 whose index at the end lost its sound track", cutAtEnd(clip, 200, "no-sound-index.mp4"), true, ""},
         {"a Matroska video", mkv, true, "mkv"},
