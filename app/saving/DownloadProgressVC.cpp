@@ -78,6 +78,12 @@ void DownloadProgressVC::viewDidLoad() {
     activityIndicator->startAnimating();
 }
 
+bool DownloadProgressVC::handleKey(const ui::KeyPress& key) {
+    if (!okButtonShown || (key.key != ui::KeyPress::Key::returnKey && key.key != ui::KeyPress::Key::escape)) return false;
+    okButtonTapped();
+    return true;
+}
+
 void DownloadProgressVC::setupUI() {
     auto root = view();
     root->addSubview(containerView);
@@ -170,6 +176,7 @@ void DownloadProgressVC::showOkButton() {
         if (auto self = weak.lock()) self->okButtonTapped();
     });
     containerView->addSubview(okButton);
+    okButtonShown = true;
     ui::Constraint::activate({
         okButton->bottomAnchor().equalTo(containerView->bottomAnchor(), -20),
         okButton->leadingAnchor().equalTo(containerView->leadingAnchor(), 40),

@@ -34,6 +34,9 @@ public:
     std::function<void(const std::string& message, bool permissionDenied)> onCompleteWithError;
 
     void viewDidLoad() override;
+    // Once the OK button is shown, Return and Escape press it, as a desktop message box's
+    // single button takes both; before that the card takes no key.
+    bool handleKey(const ui::KeyPress& key) override;
     // Installs the card's listeners on SaveManager (holding the card weakly) and starts the job.
     void startSaving(std::vector<Media> medias);
     // Shows the outcome of the job; the listener of SaveManager's completion.
@@ -53,4 +56,5 @@ private:
     const std::shared_ptr<ui::ActivityIndicator> activityIndicator;
     const std::shared_ptr<ui::ImageView> successImageView;
     const std::shared_ptr<ui::Label> statusLabel;
+    bool okButtonShown = false;
 };

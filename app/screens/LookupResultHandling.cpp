@@ -53,7 +53,11 @@ void showNoResultAlert(const std::shared_ptr<ui::ViewController>& screen, const 
                                                    if (auto owner = weak.lock()) mailLookupFeedback(owner, link);
                                                }));
     }
-    alert->addAction(ui::AlertAction::make("OK", ui::AlertAction::Style::normal));
+    auto ok = ui::AlertAction::make("OK", ui::AlertAction::Style::normal);
+    alert->addAction(ok);
+    // OK only closes the alert: it is what both Return and Escape mean here.
+    alert->returnKeyAction = ok;
+    alert->escapeKeyAction = ok;
     screen->presentViewController(alert, true);
 }
 

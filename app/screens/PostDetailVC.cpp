@@ -225,7 +225,11 @@ void PostDetailVC::handleDownloadError(const std::string& message, bool permissi
 
 void PostDetailVC::showDownloadStatus(const std::string& message, bool permissionDenied) {
     auto alert = ui::AlertController::make("Download Status", message, ui::AlertController::Style::alert);
-    alert->addAction(ui::AlertAction::make("OK", ui::AlertAction::Style::normal));
+    auto ok = ui::AlertAction::make("OK", ui::AlertAction::Style::normal);
+    alert->addAction(ok);
+    // OK only closes the alert: it is what both Return and Escape mean here.
+    alert->returnKeyAction = ok;
+    alert->escapeKeyAction = ok;
     auto self = strongSelf();
     if (permissionDenied) {
         alert->addAction(ui::AlertAction::make("Go to Settings", ui::AlertAction::Style::normal,

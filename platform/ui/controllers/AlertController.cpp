@@ -123,7 +123,9 @@ std::shared_ptr<AlertAction> AlertController::cancelAction() const {
     return nullptr;
 }
 
+// What Return runs, in the alert or in one of its fields.
 std::shared_ptr<AlertAction> AlertController::defaultAction() const {
+    if (returnKeyAction) return returnKeyAction;
     if (preferredAction) return preferredAction;
     if (actions_.size() == 1) return actions_.front();
     // Beside cancel, one action is the obvious answer; of several unmarked ones none is.
@@ -168,21 +170,17 @@ void AlertController::backdropTapped() {
 }
 
 bool AlertController::handleKey(const KeyPress& key) {
+    std::shared_ptr<AlertAction> action;
     if (key.key == KeyPress::Key::escape) {
+        action = escapeKeyAction ? escapeKeyAction : cancelAction();
         // An alert with a single button closes with it, as desktop message boxes do.
-        auto cancel = cancelAction();
-        if (!cancel && actions_.size() == 1) cancel = actions_.front();
-        if (cancel) {
-            performAction(cancel);
-            return true;
-        }
+        if (!action && actions_.size() == 1) action = actions_.front();
     } else if (key.key == KeyPress::Key::returnKey) {
-        if (auto action = defaultAction()) {
-            performAction(action);
-            return true;
-        }
+        action = defaultAction();
     }
-    return false;
+    if (!action) return false;
+    performAction(action);
+    return true;
 }
 
 std::vector<std::shared_ptr<Button>> AlertController::actionButtons() const {

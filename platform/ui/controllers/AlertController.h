@@ -42,7 +42,8 @@ private:
 // large window with a source view it floats at the source instead, without its cancel
 // button (a tap beside it cancels). An action closes the alert, then runs its handler.
 // Escape runs the cancel action (or the only action); Return the preferred action, else the
-// only action, else the one action beside cancel.
+// only action, else the one action beside cancel. An alert may name other actions for the two
+// keys (returnKeyAction, escapeKeyAction).
 class AlertController : public ViewController {
 public:
     enum class Style { alert, actionSheet };
@@ -67,6 +68,11 @@ public:
     const std::vector<std::shared_ptr<AlertAction>>& actions() const { return actions_; }
     std::vector<std::string> actionTitles() const;
     std::shared_ptr<AlertAction> preferredAction;
+    // What Return and Escape run instead of the rules above, for alerts whose actions are all of
+    // the default style: a preferred action is drawn bold and a cancel one moves, these change
+    // nothing on screen. Unset, the rules apply.
+    std::shared_ptr<AlertAction> returnKeyAction;
+    std::shared_ptr<AlertAction> escapeKeyAction;
 
     // Adds a text field (alerts only), configured by `configure` before it is shown.
     void addTextField(const std::function<void(TextField&)>& configure = {});

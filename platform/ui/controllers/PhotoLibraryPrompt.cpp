@@ -23,6 +23,8 @@ void installPhotoLibraryPrompt() {
         alert->addAction(AlertAction::make("Don't Allow", AlertAction::Style::normal, [answer](AlertAction&) { answer(false); }));
         alert->addAction(AlertAction::make("Allow", AlertAction::Style::normal, [answer](AlertAction&) { answer(true); }));
         alert->preferredAction = alert->actions().back();
+        // Escape refuses, as closing a desktop permission question does.
+        alert->escapeKeyAction = alert->actions().front();
         top->presentViewController(alert, true);
         // A prompt that cannot be shown must still answer, or the save would wait forever.
         if (!alert->presentingViewController()) answer(false);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,10 +161,12 @@ TEST(DownloadProgressVC, AFullSuccessSpringsInTheCheckMarkThenOKClosesTheCard) {
         const char* name;
         std::vector<Media> medias;
         std::string lastStatus;  // on the card when the job's end is reported
+        std::optional<ui::KeyPress::Key> okKey;  // pressed instead of tapping OK
     };
     const Case cases[] = {
-        {"one photo", {photo(backend.url("/media/photo.jpeg"))}, "Saving..."},
-        {"no items", {}, "Downloading...\n\n0%"},
+        {"one photo", {photo(backend.url("/media/photo.jpeg"))}, "Saving...", std::nullopt},
+        {"no items, Return", {}, "Downloading...\n\n0%", ui::KeyPress::Key::returnKey},
+        {"no items, Escape", {}, "Downloading...\n\n0%", ui::KeyPress::Key::escape},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,9 +188,12 @@ TEST(DownloadProgressVC, AFullSuccessSpringsInTheCheckMarkThenOKClosesTheCard) {
         EXPECT_LT(check->presentationTransform().a, 0.8);
         EXPECT_EQ(downloadCount(), countBefore + 1);
 
-        // The OK button follows the end of the check mark's 0.5 s spring.
+        // The OK button follows the end of the check mark's 0.5 s spring; until it is there,
+        // no key closes the card.
         s.driver.advance(0.45);
         EXPECT_FALSE(s.view("okButton"));
+        if (c.okKey) s.driver.key(*c.okKey);
+        EXPECT_TRUE(s.cardIsPresented());
         s.driver.advance(0.1);
         EXPECT_DOUBLE_EQ(check->presentationAlpha(), 1);
         EXPECT_TRUE(check->presentationTransform().isIdentity());
@@ -204,8 +210,13 @@ TEST(DownloadProgressVC, AFullSuccessSpringsInTheCheckMarkThenOKClosesTheCard) {
         expectRect(ok->frame(), {40, 150, 170, 50});
         if (c.medias.size() == 1) s.driver.savePng("progress-card-success");
 
-        // onPressedOkButton waits for the card to leave the screen.
-        s.driver.tap("okButton");
+        // onPressedOkButton waits for the card to leave the screen; a second press changes nothing.
+        if (c.okKey) {
+            s.driver.key(*c.okKey);
+            s.driver.key(*c.okKey);
+        } else {
+            s.driver.tap("okButton");
+        }
         EXPECT_EQ(s.okPresses, 0);
         EXPECT_TRUE(s.cardIsPresented());
         s.driver.finishTransitions();

@@ -56,14 +56,16 @@ TEST(LookupResultHandling, EveryReplyWithoutMediaEndsInNoResultWithItsMessageAnd
         NetworkManager::Result<HomeModel> result;
         std::optional<std::string> message;
         std::vector<std::string> buttons;
+        std::optional<ui::KeyPress::Key> closeKey;  // pressed instead of tapping OK
     };
+    using Key = ui::KeyPress::Key;
     const Case cases[] = {
-        {"a failed call", tl::unexpected(NetworkError::serverError("boom")), "Not found", all},
-        {"no postResponse", reply(std::nullopt, "Gone", std::nullopt), "Gone", all},
-        {"no allMedia", reply(withMedia(std::nullopt), "Private", true), "Private", all},
-        {"an empty allMedia", reply(withMedia(std::vector<Media>{}), "Empty", std::nullopt), "Empty", all},
-        {"no errorText", reply(std::nullopt, std::nullopt, std::nullopt), std::nullopt, all},
-        {"advancedError false", reply(std::nullopt, "Removed", false), "Removed", okOnly},
+        {"a failed call", tl::unexpected(NetworkError::serverError("boom")), "Not found", all, std::nullopt},
+        {"no postResponse", reply(std::nullopt, "Gone", std::nullopt), "Gone", all, Key::returnKey},
+        {"no allMedia", reply(withMedia(std::nullopt), "Private", true), "Private", all, Key::escape},
+        {"an empty allMedia", reply(withMedia(std::vector<Media>{}), "Empty", std::nullopt), "Empty", all, std::nullopt},
+        {"no errorText", reply(std::nullopt, std::nullopt, std::nullopt), std::nullopt, all, std::nullopt},
+        {"advancedError false", reply(std::nullopt, "Removed", false), "Removed", okOnly, Key::escape},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,10 +83,15 @@ TEST(LookupResultHandling, EveryReplyWithoutMediaEndsInNoResultWithItsMessageAnd
             EXPECT_EQ(console.lines(), std::vector<std::string>{""}) << "no first item, an empty line";
         }
         if (std::string(c.name) == "a failed call") ui.driver.savePng("lookup-no-result");
-        ASSERT_TRUE(ui.driver.tapAlertAction("OK"));
+        if (c.closeKey) {
+            ui.driver.key(*c.closeKey);
+        } else {
+            ASSERT_TRUE(ui.driver.tapAlertAction("OK"));
+        }
         ui.driver.finishTransitions();
         EXPECT_EQ(ui.driver.topAlert(), nullptr);
         EXPECT_EQ(ui.screen->presentedViewController(), nullptr) << "OK only closes the alert";
+        EXPECT_EQ(LoadingManager::shared().overlayView(), nullptr) << "no lookup again";
     }
 }
 

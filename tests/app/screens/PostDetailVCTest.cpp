@@ -212,12 +212,14 @@ TEST(PostDetailVC, AFailedSaveEndsInTheStatusAlertAfterTheCardHasClosed) {
         std::string file;
         std::string message;
         std::string secondAction;
+        ui::KeyPress::Key key;  // closes the alert as its OK does
     };
     const Case cases[] = {
         {"access denied", media::PhotoAuthorizationStatus::denied, "/media/photo.jpeg",
-         "Media 1: Photo library access denied. Please enable it in Settings.\n", "Go to Settings"},
+         "Media 1: Photo library access denied. Please enable it in Settings.\n", "Go to Settings",
+         ui::KeyPress::Key::returnKey},
         {"missing file", media::PhotoAuthorizationStatus::authorized, "/fault/status/404?body=gone", "Media 1: ",
-         "Send Mail"},
+         "Send Mail", ui::KeyPress::Key::escape},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,8 +239,11 @@ TEST(PostDetailVC, AFailedSaveEndsInTheStatusAlertAfterTheCardHasClosed) {
         EXPECT_EQ(alert->message().value_or("").rfind(c.message, 0), 0u) << alert->message().value_or("");
         EXPECT_EQ(alert->actionTitles(), (std::vector<std::string>{"OK", c.secondAction}));
         EXPECT_TRUE(HistoryManager::shared().loadHistory().empty());
-        screen.driver.tapAlertAction("OK");
+        screen.driver.key(c.key);
         screen.driver.finishTransitions();
+        EXPECT_EQ(screen.driver.topAlert(), nullptr);
+        // Neither the settings nor a mail: the screen itself is on top again.
+        EXPECT_TRUE(screen.driver.topViewController() == screen.detail);
     }
 }
 

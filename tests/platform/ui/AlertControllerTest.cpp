@@ -2,6 +2,7 @@
 // before the handler runs, the keyboard, text fields, the popover form and the photo prompt.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,7 @@ TEST(AlertActions, EscapeCancelsAndReturnChoosesThePreferredOrOnlyAction) {
         KeyPress::Key key;
         bool withField;
         std::string ran;  // empty: the alert stays
+        const char* named = nullptr;  // title of the action named for the key, if any
     };
     using K = KeyPress::Key;
     const std::vector<std::pair<std::string, Style>> cancelUpdate{{"Cancel", Style::cancel}, {"Update", Style::normal}};
@@ -166,6 +168,11 @@ TEST(AlertActions, EscapeCancelsAndReturnChoosesThePreferredOrOnlyAction) {
         {"return runs the preferred of several", threeChoices, "Send Mail", K::returnKey, false, "Send Mail"},
         {"return picks none of several unmarked", threeChoices, nullptr, K::returnKey, false, ""},
         {"escape without cancel among several", threeChoices, nullptr, K::escape, false, ""},
+        {"return runs the action named for it", threeChoices, nullptr, K::returnKey, false, "OK", "OK"},
+        {"return in the field runs the action named for it", threeChoices, nullptr, K::returnKey, true, "OK", "OK"},
+        {"escape runs the action named for it", threeChoices, nullptr, K::escape, false, "OK", "OK"},
+        {"the named action goes before the preferred", threeChoices, "Send Mail", K::returnKey, false, "OK", "OK"},
+        {"the named action goes before cancel", cancelUpdate, nullptr, K::escape, false, "Update", "Update"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,6 +184,7 @@ TEST(AlertActions, EscapeCancelsAndReturnChoosesThePreferredOrOnlyAction) {
         for (const auto& [title, style] : c.actions) {
             auto action = AlertAction::make(title, style, record);
             if (c.preferred && title == c.preferred) alert->preferredAction = action;
+            if (c.named && title == c.named) (c.key == K::escape ? alert->escapeKeyAction : alert->returnKeyAction) = action;
             alert->addAction(action);
         }
         s.present(alert);
@@ -226,8 +234,19 @@ TEST(ActionSheet, KeepsCancelApartAtTheBottomAndFloatsAtItsSourceOnLargeWindows)
 }
 
 TEST(PhotoLibraryPrompt, AsksWithASystemAlertAndRecordsTheAnswer) {
-    for (const std::string answer : {"Allow", "Don't Allow"}) {
-        SCOPED_TRACE(answer);
+    struct Case {
+        const char* answer;  // the button tapped, or what the key stands for
+        std::optional<KeyPress::Key> key;
+    };
+    const Case cases[] = {
+        {"Allow", std::nullopt},
+        {"Don't Allow", std::nullopt},
+        {"Allow", KeyPress::Key::returnKey},
+        {"Don't Allow", KeyPress::Key::escape},
+    };
+    for (const auto& c : cases) {
+        const std::string answer = c.answer;
+        SCOPED_TRACE(answer + (c.key ? " by key" : ""));
         auto& library = media::PhotoLibrary::shared();
         library.setAuthorizationStatus(media::PhotoAuthorizationStatus::notDetermined);
         Screen s;
@@ -239,7 +258,11 @@ TEST(PhotoLibraryPrompt, AsksWithASystemAlertAndRecordsTheAnswer) {
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->alertTitle(), "“Keepsake” Would Like to Add to your Photos");
         EXPECT_EQ(alert->actionTitles(), (Titles{"Don't Allow", "Allow"}));
-        ASSERT_TRUE(s.driver.tapAlertAction(answer));
+        if (c.key) {
+            s.driver.key(*c.key);
+        } else {
+            ASSERT_TRUE(s.driver.tapAlertAction(answer));
+        }
         s.driver.finishTransitions();
         ASSERT_TRUE(core::testing::RunLoop::current().waitUntil([&] { return heard.has_value(); }));
         const auto expected = answer == "Allow" ? media::PhotoAuthorizationStatus::authorized
