@@ -43,6 +43,26 @@ std::optional<std::uint64_t> boxesSize(std::ifstream& input, std::uint64_t fileS
     return at;
 }
 
+std::uint64_t littleEndian(const unsigned char* bytes, int count) {
+    std::uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+// RIFF chunks, each padded to an even size: the AVI itself, then the extensions of a large one.
+std::optional<std::uint64_t> riffSize(std::ifstream& input, std::uint64_t fileSize) {
+    std::uint64_t at = 0;
+    while (at + 8 <= fileSize) {
+        std::array<unsigned char, 8> header{};
+        input.seekg(static_cast<std::streamoff>(at));
+        if (!input.read(reinterpret_cast<char*>(header.data()), header.size())) return std::nullopt;
+        if (std::string_view(reinterpret_cast<const char*>(header.data()), 4) != "RIFF") return at;
+        const std::uint64_t size = littleEndian(header.data() + 4, 4);
+        at += 8 + size + (size & 1);
+    }
+    return at;
+}
+
 // An EBML variable-length number: its first set bit gives its length. All value bits set
 // means "unknown".
 struct VarInt {
@@ -102,6 +122,7 @@ std::optional<std::uint64_t> ContainerCheck::declaredSize(const std::filesystem:
     if (!input) return std::nullopt;
     if (demuxer.find("mov") != std::string_view::npos) return boxesSize(input, fileSize);
     if (demuxer.starts_with("matroska")) return segmentEnd(input);
+    if (demuxer == "avi") return riffSize(input, fileSize);
     return std::nullopt;
 }
 

@@ -89,6 +89,7 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
     const auto animated = gif("animated.gif", 20);
     const auto mkv = vp9("clip.mkv", "matroska");
     const auto webm = vp9("clip.webm", "webm");
+    const auto avi = samples::video("clip.avi", 2, {"-c:v", "mpeg4", "-c:a", "libmp3lame"});
     ASSERT_FALSE(clip.empty());
     struct Case {
         const char* what;
@@ -128,6 +129,8 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
         {"a WebM video recorded live", vp9("live.webm", "webm", {"-live", "1"}), true, "webm"},
         {"a Matroska video cut short", samples::truncated(mkv, "cut.mkv", 0.7), true, ""},
         {"a WebM video cut short", samples::truncated(webm, "cut.webm", 0.7), true, ""},
+        {"an AVI video", avi, true, "avi"},
+        {"an AVI video cut in its last frames", samples::truncated(avi, "last-frames.avi", 0.95), true, ""},
         {"a Matroska video cut in its last frames", samples::truncated(mkv, "last-frames.mkv", 0.99), true, ""},
         {"a single-frame GIF as a video", gif("still.gif", 1), true, ""},
         {"an animated GIF as a video", animated, true, "gif"},
