@@ -40,7 +40,11 @@ bool ProvenImage::matches(const std::filesystem::path& path) const {
 
 struct StreamingImageProof::State {
     std::mutex mutex;
-    std::condition_variable changed;
+    // One for each kind of waiter, so that none is woken for what another waits for: a
+    // finisher woken at every block taken would take the cores the proof needs.
+    std::condition_variable arrived;   // the worker: bytes, their end, or abandonment
+    std::condition_variable drained;   // the feeder: room for more bytes
+    std::condition_variable finished;  // finish(): the outcome
     std::deque<std::string> waiting;
     std::size_t waitingBytes = 0;
     std::uintmax_t fed = 0;
@@ -56,7 +60,7 @@ struct StreamingImageProof::State {
     void run() {
         std::unique_lock lock(mutex);
         while (true) {
-            changed.wait(lock, [this] { return abandoned || notJpeg || ended || !waiting.empty(); });
+            arrived.wait(lock, [this] { return abandoned || notJpeg || ended || !waiting.empty(); });
             if (abandoned || notJpeg) break;
             if (waiting.empty()) {
                 lock.unlock();
@@ -67,19 +71,21 @@ struct StreamingImageProof::State {
             std::string block = std::move(waiting.front());
             waiting.pop_front();
             waitingBytes -= block.size();
-            changed.notify_all();
+            drained.notify_all();
             lock.unlock();
             proof.feed(block);
             lock.lock();
         }
         done = true;
-        changed.notify_all();
+        finished.notify_all();
     }
 
     void abandon() {
         std::lock_guard lock(mutex);
         abandoned = true;
-        changed.notify_all();
+        arrived.notify_all();
+        drained.notify_all();
+        finished.notify_all();
     }
 };
 
@@ -101,23 +107,23 @@ void StreamingImageProof::feed(std::string_view bytes) {
         state->started = true;
         if (!JpegProof::looksLikeJpeg(bytes)) {
             state->notJpeg = true;
-            state->changed.notify_all();
+            state->arrived.notify_all();
             return;
         }
     }
-    state->changed.wait(lock, [this] { return state->waitingBytes < kMaxWaiting || state->abandoned; });
+    state->drained.wait(lock, [this] { return state->waitingBytes < kMaxWaiting || state->abandoned; });
     state->waiting.emplace_back(bytes);
     state->waitingBytes += bytes.size();
     state->fed += bytes.size();
-    state->changed.notify_all();
+    state->arrived.notify_all();
 }
 
 std::optional<ProvenImage> StreamingImageProof::finish(const std::filesystem::path& file) {
     std::unique_lock lock(state->mutex);
     if (!state->started || state->notJpeg || state->abandoned) return std::nullopt;
     state->ended = true;
-    state->changed.notify_all();
-    state->changed.wait(lock, [this] { return state->done; });
+    state->arrived.notify_all();
+    state->finished.wait(lock, [this] { return state->done; });
     if (state->abandoned) return std::nullopt;
     const auto facts = factsOf(file);
     if (!facts || facts->size != state->fed) return std::nullopt;

@@ -54,6 +54,16 @@ TEST(StreamingImageProof, ProvesAJpegAsItArrivesAndBindsTheOutcomeToItsFile) {
         }
     }
 
+    // A motion photo's video after the image is more than the proof lets wait: the feeder
+    // waits for room, and the proof ends all the same.
+    {
+        const std::string motion = whole + std::string(std::size_t{24} << 20, 'v');
+        const auto file = samples::text("motion.jpeg", motion);
+        const auto proven = prove(motion, std::size_t{1} << 20, file);
+        ASSERT_TRUE(proven);
+        EXPECT_TRUE(proven->facts.has_value());
+    }
+
     // Not a JPEG, or no bytes at all: left to the library's own proof, and the waiting
     // worker ends.
     const auto png = samples::image("photo.png", "PNG");
