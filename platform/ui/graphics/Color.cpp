@@ -36,8 +36,10 @@ Color Color::systemTeal() { return Color(fromHex(0x5AC8FA, 1), fromHex(0x64D2FF,
 Color Color::systemIndigo() { return Color(fromHex(0x5856D6, 1), fromHex(0x5E5CE6, 1)); }
 Color Color::systemRed() { return Color(fromHex(0xFF3B30, 1), fromHex(0xFF453A, 1)); }
 Color Color::systemGray() { return Color(fromHex(0x8E8E93, 1), fromHex(0x8E8E93, 1)); }
+Color Color::systemGray2() { return Color(fromHex(0xAEAEB2, 1), fromHex(0x636366, 1)); }
 Color Color::systemGray3() { return Color(fromHex(0xC7C7CC, 1), fromHex(0x48484A, 1)); }
 Color Color::systemGray4() { return Color(fromHex(0xD1D1D6, 1), fromHex(0x3A3A3C, 1)); }
+Color Color::systemGray5() { return Color(fromHex(0xE5E5EA, 1), fromHex(0x2C2C2E, 1)); }
 Color Color::systemGray6() { return Color(fromHex(0xF2F2F7, 1), fromHex(0x1C1C1E, 1)); }
 
 Color Color::withAlphaComponent(double alpha) const {

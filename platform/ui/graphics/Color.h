@@ -32,8 +32,10 @@ public:
     static Color systemIndigo();
     static Color systemRed();
     static Color systemGray();
+    static Color systemGray2();
     static Color systemGray3();
     static Color systemGray4();
+    static Color systemGray5();
     static Color systemGray6();
 
     // The same colour with its alpha component replaced (both variants).

@@ -37,6 +37,27 @@ void DevicePixels::draw(const QImage& pixels, QPoint at, const QRegion& except) 
 
 void DevicePixels::fill(QRect area, const QColor& color) { painter_.fillRect(area, color); }
 
+namespace {
+
+// The same drawing with the system greys it uses in their dark values, or null when it uses
+// none: placeholder artwork drawn in them then follows the appearance as a view's greys do.
+std::shared_ptr<QSvgRenderer> darkDrawing(const QByteArray& source) {
+    QString text = QString::fromUtf8(source);
+    bool changed = false;
+    for (const Color& grey : {Color::systemGray2(), Color::systemGray3(), Color::systemGray4(), Color::systemGray5(),
+                              Color::systemGray6()}) {
+        const QString light = grey.resolved(Appearance::light).name();
+        if (!text.contains(light, Qt::CaseInsensitive)) continue;
+        text.replace(light, grey.resolved(Appearance::dark).name(), Qt::CaseInsensitive);
+        changed = true;
+    }
+    if (!changed) return nullptr;
+    auto dark = std::make_shared<QSvgRenderer>(text.toUtf8());
+    return dark->isValid() ? dark : nullptr;
+}
+
+}  // namespace
+
 Image::~Image() = default;
 
 std::shared_ptr<Image> Image::named(const std::string& name) {
@@ -45,13 +66,23 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
         QImage image(base + QLatin1String(ext));
         if (!image.isNull()) return fromQImage(std::move(image), 1);
     }
-    auto svg = std::make_shared<QSvgRenderer>(base + QStringLiteral(".svg"));
+    QFile file(base + QStringLiteral(".svg"));
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    const QByteArray source = file.readAll();
+    auto svg = std::make_shared<QSvgRenderer>(source);
     if (!svg->isValid()) return nullptr;
     auto image = std::shared_ptr<Image>(new Image());
     image->vector_ = std::move(svg);
+    image->darkVector_ = darkDrawing(source);
     image->size_ = {image->vector_->viewBoxF().width(), image->vector_->viewBoxF().height()};
     return image;
 }
+
+QSvgRenderer& Image::drawing() const {
+    return drawnAppearance() == Appearance::dark ? *darkVector_ : *vector_;
+}
+
+Appearance Image::drawnAppearance() const { return darkVector_ ? Color::appearance() : Appearance::light; }
 
 std::shared_ptr<Image> Image::systemNamed(const std::string& name, double pointSize, int weight) {
     auto svg = std::make_shared<QSvgRenderer>(QStringLiteral(":/keepsake/symbols/") + QString::fromStdString(name) +
@@ -90,6 +121,7 @@ std::shared_ptr<Image> Image::withRenderingMode(RenderingMode mode) const {
     auto copy = std::shared_ptr<Image>(new Image());
     copy->raster_ = raster_;
     copy->vector_ = vector_;
+    copy->darkVector_ = darkVector_;
     copy->size_ = size_;
     copy->symbol_ = symbol_;
     copy->mode_ = mode;
@@ -117,15 +149,16 @@ void Image::draw(QPainter& painter, Rect target, const Color& tint) const {
         const QSize size(std::max(1, int(std::ceil(target.width * scale))), std::max(1, int(std::ceil(target.height * scale))));
         painter.drawImage(rect, prepared(size, color));
     } else if (vector_) {
-        vector_->render(&painter, rect);
+        drawing().render(&painter, rect);
     } else {
         painter.drawImage(rect, raster_);
     }
 }
 
 const QImage& Image::prepared(QSize size, const QColor& tint) const {
+    const Appearance appearance = drawnAppearance();
     for (auto it = prepared_.begin(); it != prepared_.end(); ++it) {
-        if (it->size == size && it->tint == tint) {
+        if (it->size == size && it->tint == tint && it->appearance == appearance) {
             std::rotate(prepared_.begin(), it, it + 1);
             return prepared_.front().pixels;
         }
@@ -140,7 +173,7 @@ const QImage& Image::prepared(QSize size, const QColor& tint) const {
         QPainter p(&pixels);
         p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         if (vector_) {
-            vector_->render(&p, QRectF(0, 0, size.width(), size.height()));
+            drawing().render(&p, QRectF(0, 0, size.width(), size.height()));
         } else {
             p.drawImage(QRectF(0, 0, size.width(), size.height()), raster_);
         }
@@ -151,7 +184,7 @@ const QImage& Image::prepared(QSize size, const QColor& tint) const {
         }
     }
     if (prepared_.size() == kPreparedSizes) prepared_.pop_back();
-    prepared_.insert(prepared_.begin(), {size, tint, std::move(pixels)});
+    prepared_.insert(prepared_.begin(), {size, tint, appearance, std::move(pixels)});
     return prepared_.front().pixels;
 }
 

@@ -23,6 +23,8 @@ public:
     enum class RenderingMode { automatic, alwaysOriginal, alwaysTemplate };
 
     // An image of the application's resources ("images/NAME.png", ".jpg" or ".svg"); null when missing.
+    // A drawing's fills and strokes written (#RRGGBB) in the light value of a system grey
+    // (systemGray2 to systemGray6) take that grey's value for the appearance it is drawn in.
     static std::shared_ptr<Image> named(const std::string& name);
     // One of our symbol drawings ("symbols/NAME.svg") sized for a point size; null when missing.
     static std::shared_ptr<Image> systemNamed(const std::string& name, double pointSize = 17, int weight = Font::regular);
@@ -44,6 +46,11 @@ private:
     Image() = default;
     QImage raster_;
     std::shared_ptr<QSvgRenderer> vector_;
+    // The drawing recoloured for dark, when it uses a system grey; null otherwise.
+    std::shared_ptr<QSvgRenderer> darkVector_;
+    // The drawing for the appearance it is drawn in now.
+    QSvgRenderer& drawing() const;
+    Appearance drawnAppearance() const;
     Size size_;
     bool symbol_ = false;
     RenderingMode mode_ = RenderingMode::automatic;
@@ -53,6 +60,7 @@ private:
     struct Prepared {
         QSize size;
         QColor tint;
+        Appearance appearance;
         QImage pixels;
     };
     static constexpr std::size_t kPreparedSizes = 4;

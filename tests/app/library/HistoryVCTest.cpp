@@ -21,6 +21,7 @@
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/Window.h"
 #include "platform/ui/storyboard/Storyboard.h"
+#include "platform/ui/host/AppearanceWatcher.h"
 #include "platform/ui/testing/Driver.h"
 #include "tests/app/library/LibraryScreenSupport.h"
 #include "tests/support/LocalBackend.h"
@@ -160,5 +161,26 @@ TEST(HistoryVC, ATapLooksThePostUpAgainWhenIsRIsFalseAndOtherwiseOpensItsLink) {
             EXPECT_EQ(openedLink(), std::nullopt);
         }
         EXPECT_EQ(s.navigation->viewControllers().size(), c.looksUp ? 2u : 1u);
+    }
+}
+
+TEST(HistoryVC, ARowWithoutAThumbnailShowsThePlaceholderInTheGreysOfTheAppearance) {
+    HistoryManager::shared().addHistoryItem("https://www.facebook.com/p/1", "", false);
+    HistoryScreen s;
+    auto image = s.row(0)->imgView.lock();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(showsPlaceholder(*image));
+    const ui::Rect frame = image->convertRect(image->bounds(), nullptr);
+    ASSERT_EQ(frame.size(), (ui::Size{60, 60}));
+    // Points of the drawing, which fills the 60-point square at half its size: its background
+    // and the sun of its picture.
+    const auto pixel = [&](double x, double y) {
+        return s.driver.render().pixelColor(int((frame.x + x / 2) * 2), int((frame.y + y / 2) * 2)).name().toStdString();
+    };
+    for (const auto appearance : {ui::Appearance::dark, ui::Appearance::light}) {
+        SCOPED_TRACE(appearance == ui::Appearance::dark ? "dark" : "light");
+        ui::AppearanceWatcher::apply(appearance);
+        EXPECT_EQ(pixel(12, 60), ui::Color::systemGray5().resolved(appearance).name().toStdString());
+        EXPECT_EQ(pixel(48, 53), ui::Color::systemGray2().resolved(appearance).name().toStdString());
     }
 }

@@ -5,6 +5,7 @@
 
 #include "app/screens/MediaCell.h"
 #include "platform/core/testing/RunLoop.h"
+#include "platform/ui/host/AppearanceWatcher.h"
 #include "platform/ui/testing/Driver.h"
 #include "tests/support/LocalBackend.h"
 
@@ -75,4 +76,22 @@ TEST(MediaCell, ItsCardAndBadgeFollowTheCellsSize) {
         EXPECT_EQ(cell->imageView->frame(), (ui::Rect{0, 0, size.width, size.height}));
         EXPECT_EQ(cell->videoBadge->frame(), (ui::Rect{size.width - 12 - 60, 12, 60, 24}));
     }
+}
+
+TEST(MediaCell, ThePlaceholderIsDrawnInTheGreysOfTheAppearance) {
+    ui::testing::Driver driver({300, 300});
+    auto cell = std::make_shared<MediaCell>();
+    cell->setFrame({0, 0, 300, 300});
+    driver.root().addSubview(cell);
+    cell->configure(false, std::nullopt);
+    driver.runUntilIdle();
+    // The drawing fills the square card as it is: its background, and the sun of its picture.
+    const auto pixel = [&](ui::Point p) { return driver.render().pixelColor(int(p.x * 2), int(p.y * 2)).name().toStdString(); };
+    for (const auto appearance : {ui::Appearance::dark, ui::Appearance::light}) {
+        SCOPED_TRACE(appearance == ui::Appearance::dark ? "dark" : "light");
+        ui::AppearanceWatcher::apply(appearance);
+        EXPECT_EQ(pixel({40, 40}), ui::Color::systemGray6().resolved(appearance).name().toStdString());
+        EXPECT_EQ(pixel({128, 132}), ui::Color::systemGray3().resolved(appearance).name().toStdString());
+    }
+    driver.savePng("media-cell-placeholder");
 }
