@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <fstream>
+#include <optional>
 
 namespace media {
 
@@ -112,18 +114,26 @@ bool skipSubBlocks(std::ifstream& input) {
 
 int colorTableBytes(int flags) { return (flags & 0x80) ? 3 * (2 << (flags & 0x07)) : 0; }
 
-}  // namespace
-
-std::optional<std::uint64_t> ContainerCheck::declaredSize(const std::filesystem::path& file, std::string_view demuxer) {
-    std::error_code error;
-    const auto fileSize = std::filesystem::file_size(file, error);
-    if (error) return std::nullopt;
+// The size in bytes that the file's top-level structure says it has; none when it says nothing.
+std::optional<std::uint64_t> declaredSize(const std::filesystem::path& file, std::string_view demuxer,
+                                          std::uint64_t fileSize) {
     std::ifstream input(file, std::ios::binary);
     if (!input) return std::nullopt;
     if (demuxer.find("mov") != std::string_view::npos) return boxesSize(input, fileSize);
     if (demuxer.starts_with("matroska")) return segmentEnd(input);
     if (demuxer == "avi") return riffSize(input, fileSize);
     return std::nullopt;
+}
+
+}  // namespace
+
+bool ContainerCheck::isCutShort(const std::filesystem::path& file, std::string_view demuxer) {
+    if (demuxer == "gif") return !gifIsWhole(file);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error) return false;
+    const auto declared = declaredSize(file, demuxer, size);
+    return declared && *declared > size;
 }
 
 bool ContainerCheck::gifIsWhole(const std::filesystem::path& file) {

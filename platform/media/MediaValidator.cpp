@@ -267,8 +267,7 @@ tl::expected<MediaFacts, std::string> MediaValidator::validateVideo(const std::f
     const bool declared = duration > 0;
     if (!indexFitsInFile(input.get(), size)) return fail(kIncompleteVideo);
     // A container cut inside its index or its last cluster may still demux without a complaint.
-    if (const auto declared = ContainerCheck::declaredSize(file, input->iformat->name); declared && *declared > size)
-        return fail(kIncompleteVideo);
+    if (ContainerCheck::isCutShort(file, input->iformat->name)) return fail(kIncompleteVideo);
     const bool indexed = declared && indexNamesEverySample(input.get());
     PacketScan scan = scanPackets(input.get(), stream, !indexed);
     if (indexed) {

@@ -87,6 +87,8 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
     const auto jpeg = detailedJpeg("photo.jpeg");
     const auto clip = samples::video("clip.mp4", 1);
     const auto animated = gif("animated.gif", 20);
+    const auto cutGif = samples::truncated(animated, "cut.gif", 0.7);
+    const auto zeroedGif = zeroedMiddle(animated, "zeroed.gif");
     const auto mkv = vp9("clip.mkv", "matroska");
     const auto webm = vp9("clip.webm", "webm");
     const auto avi = samples::video("clip.avi", 2, {"-c:v", "mpeg4", "-c:a", "libmp3lame"});
@@ -112,8 +114,8 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
         {"a JPEG padded with 16 MiB of fill bytes",
          samples::text("padded.jpeg", "\xFF\xD8" + std::string(16 << 20, '\xFF') + bytesOf(jpeg).substr(2)), false, ""},
         {"an animated GIF", animated, false, "gif"},
-        {"an animated GIF cut short", samples::truncated(animated, "cut.gif", 0.7), false, ""},
-        {"an animated GIF with a zeroed middle", zeroedMiddle(animated, "zeroed.gif"), false, ""},
+        {"an animated GIF cut short", cutGif, false, ""},
+        {"an animated GIF with a zeroed middle", zeroedGif, false, ""},
         {"an H.264 MP4", clip, true, "mp4"},
         {"an H.264 MP4 without sound", silentVideo("silent.mp4"), true, "mp4"},
         {"an HEVC MP4 without sound",
@@ -134,6 +136,8 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
         {"a Matroska video cut in its last frames", samples::truncated(mkv, "last-frames.mkv", 0.99), true, ""},
         {"a single-frame GIF as a video", gif("still.gif", 1), true, ""},
         {"an animated GIF as a video", animated, true, "gif"},
+        {"an animated GIF cut short, as a video", cutGif, true, ""},
+        {"an animated GIF with a zeroed middle, as a video", zeroedGif, true, ""},
     };
     // What a decoder finds wrong is the proof's answer, not a line on the console.
     core::testing::QtMessageCapture qtMessages;
