@@ -8,6 +8,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/graphics/TextLayout.h"
+#include "platform/ui/lists/ScrollView.h"
 #include "platform/ui/view/Animation.h"
 
 namespace ui {
@@ -22,6 +23,10 @@ constexpr double kPopoverButtonHeight = 50;
 constexpr double kSheetCornerRadius = 13;
 constexpr double kHairline = 0.5;
 constexpr double kAppearScale = 1.1;
+// Between a tall alert and the window's safe edges.
+constexpr double kAlertEdgeMargin = 20;
+// Of a text that scrolls, at least this much shows however short the window.
+constexpr double kMinimumTextHeight = 44;
 
 // Opaque, so that nothing beneath can be read through the card (our renderer blurs nothing).
 Color cardColor() { return Color::dynamic(Color::rgb(0xF2F2F7), Color::rgb(0x2C2C2E)); }
@@ -215,6 +220,13 @@ void AlertController::loadView() {
     }
 
     const Color secondary = Color::secondaryLabel();
+    View* textParent = card_.get();
+    if (!sheet && (title_ || message_)) {
+        textScroll_ = std::make_shared<ScrollView>();
+        textScroll_->setAccessibilityIdentifier("alertText");
+        card_->addSubview(textScroll_);
+        textParent = textScroll_.get();
+    }
     if (title_) {
         titleLabel_ = std::make_shared<Label>(*title_);
         titleLabel_->setAccessibilityIdentifier("alertTitle");
@@ -222,7 +234,7 @@ void AlertController::loadView() {
         if (sheet) titleLabel_->setTextColor(secondary);
         titleLabel_->setTextAlignment(TextAlignment::center);
         titleLabel_->setNumberOfLines(0);
-        card_->addSubview(titleLabel_);
+        textParent->addSubview(titleLabel_);
     }
     if (message_) {
         messageLabel_ = std::make_shared<Label>(*message_);
@@ -231,7 +243,7 @@ void AlertController::loadView() {
         if (sheet) messageLabel_->setTextColor(secondary);
         messageLabel_->setTextAlignment(TextAlignment::center);
         messageLabel_->setNumberOfLines(0);
-        card_->addSubview(messageLabel_);
+        textParent->addSubview(messageLabel_);
     }
     std::weak_ptr<AlertController> weak = std::static_pointer_cast<AlertController>(shared_from_this());
     for (const auto& field : fields_) {
@@ -295,20 +307,38 @@ double textWidth(const std::string& text, const Font& font) {
 
 void AlertController::layoutAlert(Size size) {
     const double width = kAlertWidth, inner = width - 2 * kPadding;
-    double y = 0;
-    if (titleLabel_ || messageLabel_) y = 20;
+    // Title and message, in the coordinates of the view that scrolls them.
+    double text = 0;
+    if (titleLabel_ || messageLabel_) text = 20;
     if (titleLabel_) {
         const double h = titleLabel_->intrinsicContentSize(inner).height;
-        titleLabel_->setFrame({kPadding, y, inner, h});
-        y += h;
+        titleLabel_->setFrame({kPadding, text, inner, h});
+        text += h;
     }
     if (messageLabel_) {
-        if (titleLabel_) y += 2;
+        if (titleLabel_) text += 2;
         const double h = messageLabel_->intrinsicContentSize(inner).height;
-        messageLabel_->setFrame({kPadding, y, inner, h});
-        y += h;
+        messageLabel_->setFrame({kPadding, text, inner, h});
+        text += h;
     }
-    if (titleLabel_ || messageLabel_) y += fields_.empty() ? 20 : 16;
+    if (titleLabel_ || messageLabel_) text += fields_.empty() ? 20 : 16;
+    const double half = width / 2;
+    sideBySide_ = buttons_.size() == 2 && std::all_of(buttons_.begin(), buttons_.end(), [&](const auto& entry) {
+                      return textWidth(entry.first->title(), entry.second->titleFont()) + 2 * 8 <= half;
+                  });
+    // What the text leaves room for, when the whole card would not fit between the safe edges.
+    const double fieldsHeight = fields_.empty() ? 0 : fields_.size() * (kFieldHeight + 4) + 12;
+    const double buttonsHeight = kAlertButtonHeight * (sideBySide_ ? 1 : buttons_.size());
+    const EdgeInsets safe = window() ? window()->safeAreaInsets() : EdgeInsets{};
+    const double room = size.height - safe.top - safe.bottom - 2 * kAlertEdgeMargin - fieldsHeight - buttonsHeight;
+    double y = std::clamp(room, std::min(text, kMinimumTextHeight), text);
+    if (textScroll_) {
+        textScroll_->setFrame({0, 0, width, y});
+        textScroll_->setContentSize({width, text});
+        // A window that grew may leave the old offset past the end.
+        const Point offset = textScroll_->contentOffset();
+        textScroll_->setContentOffset({0, std::clamp(offset.y, 0.0, textScroll_->maximumContentOffset().y)});
+    }
     if (!fields_.empty()) {
         for (const auto& field : fields_) {
             field->setFrame({kPadding, y, inner, kFieldHeight});
@@ -316,10 +346,6 @@ void AlertController::layoutAlert(Size size) {
         }
         y += 12;
     }
-    const double half = width / 2;
-    sideBySide_ = buttons_.size() == 2 && std::all_of(buttons_.begin(), buttons_.end(), [&](const auto& entry) {
-                      return textWidth(entry.first->title(), entry.second->titleFont()) + 2 * 8 <= half;
-                  });
     const auto order = shownOrder(sideBySide_);
     std::stable_sort(buttons_.begin(), buttons_.end(), [&](const auto& l, const auto& r) {
         return std::find(order.begin(), order.end(), l.first) < std::find(order.begin(), order.end(), r.first);

@@ -12,6 +12,7 @@ namespace ui {
 
 class Button;
 class Label;
+class ScrollView;
 class TextField;
 
 // One button of an alert: a title, a style and what runs after the alert has closed.
@@ -40,7 +41,9 @@ private:
 // two actions sit side by side when their titles fit (cancel on the left), more are stacked
 // with cancel last. An action sheet sits at the bottom with cancel in its own block; on a
 // large window with a source view it floats at the source instead, without its cancel
-// button (a tap beside it cancels). An action closes the alert, then runs its handler.
+// button (a tap beside it cancels). An alert too tall for the window scrolls its title and
+// message, keeping its fields and buttons in view. An action closes the alert, then runs its
+// handler.
 // Escape runs the cancel action (or the only action); Return the preferred action, else the
 // only action, else the one action beside cancel. An alert may name other actions for the two
 // keys (returnKeyAction, escapeKeyAction).
@@ -119,6 +122,8 @@ private:
     bool closing_ = false;
 
     std::shared_ptr<View> card_, cancelCard_;
+    // Holds an alert's title and message.
+    std::shared_ptr<ScrollView> textScroll_;
     std::shared_ptr<Label> titleLabel_, messageLabel_;
     std::vector<std::pair<std::shared_ptr<AlertAction>, std::shared_ptr<Button>>> buttons_;
     std::vector<std::shared_ptr<View>> separators_;

@@ -108,6 +108,52 @@ TEST(AlertLayout, WithoutTitleOrMessageTheButtonsStartAtTheTop) {
     s.driver.savePng("gallery-alert-untitled");
 }
 
+TEST(AlertLayout, AMessageTallerThanTheWindowScrollsAndTheButtonsStayOnScreen) {
+    std::string message = "2 / 3 saved successfully\n\n";
+    for (int line = 1; line <= 40; ++line) message += "Media 2: Conversion failed: line " + std::to_string(line) + "\n";
+    Screen s({390, 560});
+    auto alert = AlertController::make("Download Status", message, AlertController::Style::alert);
+    bool ok = false;
+    alert->addAction(AlertAction::make("OK", Style::normal, [&](AlertAction&) { ok = true; }));
+    alert->addAction(AlertAction::make("Send Mail", Style::normal));
+    s.present(alert);
+    const auto inWindow = [](const View& v) { return v.convertRect(v.bounds(), nullptr); };
+    // The card keeps clear of the window's safe area, with a margin.
+    const auto insideWindow = [&](Rect r) {
+        const EdgeInsets safe = s.window->safeAreaInsets();
+        return r.y >= safe.top && r.maxY() <= s.driver.root().bounds().height - safe.bottom;
+    };
+    for (const Size size : {Size{390, 560}, Size{700, 380}}) {
+        SCOPED_TRACE(size.height);
+        s.driver.window().resizeTo(size);
+        s.driver.root().layoutIfNeeded();
+        EXPECT_TRUE(insideWindow(inWindow(*alert->card())));
+        EXPECT_TRUE(insideWindow(inWindow(*s.driver.find("alertTitle"))));
+        for (const auto& button : alert->actionButtons()) EXPECT_TRUE(insideWindow(inWindow(*button)));
+    }
+    s.driver.window().resizeTo({390, 560});
+    s.driver.root().layoutIfNeeded();
+    s.driver.savePng("alert-long-message");
+
+    // A drag over the text brings its end into view, the buttons staying where they are.
+    auto messageLabel = s.driver.find("alertMessage");
+    const double top = inWindow(*messageLabel).y;
+    const Rect okFrame = inWindow(*alert->actionButtons().front());
+    const Point centre = ui::testing::Driver::centerOf(*messageLabel);
+    s.driver.drag(centre, {centre.x, centre.y - 400}, 0.5);
+    s.driver.advance(2);
+    EXPECT_LT(inWindow(*messageLabel).y, top - 300);
+    EXPECT_EQ(inWindow(*alert->actionButtons().front()), okFrame);
+
+    // When the window grows to fit the text, all of it shows again from the top.
+    s.driver.window().resizeTo({390, 1400});
+    s.driver.root().layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(inWindow(*s.driver.find("alertTitle")).y, inWindow(*alert->card()).y + 20);
+    EXPECT_TRUE(s.driver.tapAlertAction("OK"));
+    s.driver.finishTransitions();
+    EXPECT_TRUE(ok);
+}
+
 TEST(AlertActions, CloseTheAlertBeforeTheHandlerRuns) {
     Screen s;
     auto alert = AlertController::make("New Collection", "Enter a name for your collection", AlertController::Style::alert);
