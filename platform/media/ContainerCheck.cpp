@@ -6,6 +6,8 @@
 #include <fstream>
 #include <optional>
 
+#include <zlib.h>
+
 namespace media {
 
 namespace {
@@ -112,6 +114,36 @@ bool skipSubBlocks(std::ifstream& input) {
     return true;
 }
 
+// PNG chunks: length, type, data and a checksum of type and data, up to the end chunk.
+bool pngIsWhole(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::uint64_t fileSize = std::filesystem::file_size(file, error);
+    std::ifstream input(file, std::ios::binary);
+    char signature[8] = {};
+    if (error || !input.read(signature, sizeof signature) || std::string_view(signature, 8) != "\x89PNG\r\n\x1A\n")
+        return false;
+    std::uint64_t at = sizeof signature;
+    std::array<char, 64 * 1024> block{};
+    while (true) {
+        std::array<unsigned char, 8> header{};
+        if (!input.read(reinterpret_cast<char*>(header.data()), header.size())) return false;
+        std::uint64_t left = bigEndian(header.data(), 4);
+        at += header.size() + left + 4;
+        if (at > fileSize) return false;
+        uLong crc = ::crc32(0, header.data() + 4, 4);
+        while (left > 0) {
+            const auto count = static_cast<std::streamsize>(std::min<std::uint64_t>(left, block.size()));
+            if (!input.read(block.data(), count)) return false;
+            crc = ::crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(count));
+            left -= static_cast<std::uint64_t>(count);
+        }
+        std::array<unsigned char, 4> stored{};
+        if (!input.read(reinterpret_cast<char*>(stored.data()), stored.size()) || crc != bigEndian(stored.data(), 4))
+            return false;
+        if (std::string_view(reinterpret_cast<const char*>(header.data() + 4), 4) == "IEND") return true;
+    }
+}
+
 int colorTableBytes(int flags) { return (flags & 0x80) ? 3 * (2 << (flags & 0x07)) : 0; }
 
 // The size in bytes that the file's top-level structure says it has; none when it says nothing.
@@ -129,6 +161,7 @@ std::optional<std::uint64_t> declaredSize(const std::filesystem::path& file, std
 
 bool ContainerCheck::isCutShort(const std::filesystem::path& file, std::string_view demuxer) {
     if (demuxer == "gif") return !gifIsWhole(file);
+    if (demuxer == "apng") return !pngIsWhole(file);
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);
     if (error) return false;

@@ -89,6 +89,8 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
     const auto animated = gif("animated.gif", 20);
     const auto cutGif = samples::truncated(animated, "cut.gif", 0.7);
     const auto zeroedGif = zeroedMiddle(animated, "zeroed.gif");
+    const auto apng = samples::folder() / "animated.apng";
+    samples::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10", "-frames:v", "20", "-plays", "0"}, apng);
     const auto mkv = vp9("clip.mkv", "matroska");
     const auto webm = vp9("clip.webm", "webm");
     const auto avi = samples::video("clip.avi", 2, {"-c:v", "mpeg4", "-c:a", "libmp3lame"});
@@ -138,6 +140,9 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
         {"an animated GIF as a video", animated, true, "gif"},
         {"an animated GIF cut short, as a video", cutGif, true, ""},
         {"an animated GIF with a zeroed middle, as a video", zeroedGif, true, ""},
+        {"an animated PNG as a video", apng, true, "apng"},
+        {"an animated PNG cut short, as a video", samples::truncated(apng, "cut.apng", 0.9), true, ""},
+        {"an animated PNG with a zeroed middle, as a video", zeroedMiddle(apng, "zeroed.apng"), true, ""},
     };
     // What a decoder finds wrong is the proof's answer, not a line on the console.
     core::testing::QtMessageCapture qtMessages;
