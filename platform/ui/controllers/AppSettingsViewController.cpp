@@ -15,6 +15,12 @@ AppSettingsViewController::AppSettingsViewController() {
     title = "Keepsake";
 }
 
+bool AppSettingsViewController::handleKey(const KeyPress& key) {
+    if (key.key != KeyPress::Key::escape) return false;
+    dismissViewController(true);
+    return true;
+}
+
 void AppSettingsViewController::loadView() {
     auto root = std::make_shared<View>(Rect{0, 0, 390, 844});
     root->setAccessibilityIdentifier("appSettings");

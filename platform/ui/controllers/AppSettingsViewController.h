@@ -18,6 +18,8 @@ public:
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    // Escape closes the sheet as Done does.
+    bool handleKey(const KeyPress& key) override;
 
 private:
     void choose(media::PhotoAuthorizationStatus status);

@@ -52,6 +52,14 @@ TEST(Application, OpensItsSettingsWherePhotoAccessChanges) {
     driver.tap(*driver.findText("Done"));
     driver.finishTransitions();
     EXPECT_EQ(root->presentedViewController(), nullptr);
+
+    // Escape closes it as Done does.
+    app.openURL(Application::kOpenSettingsURLString);
+    driver.finishTransitions();
+    ASSERT_NE(std::dynamic_pointer_cast<AppSettingsViewController>(root->presentedViewController()), nullptr);
+    driver.key(KeyPress::Key::escape);
+    driver.finishTransitions();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
 TEST(Application, TheIdleTimerFollowsTheScreenSaverInhibition) {
