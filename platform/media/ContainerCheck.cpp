@@ -105,11 +105,12 @@ std::optional<std::uint64_t> segmentEnd(std::ifstream& input) {
     return static_cast<std::uint64_t>(input.tellg()) + segmentSize->value;
 }
 
-// Sub-blocks of data, each led by its length, up to the empty one.
+// Sub-blocks of data, each led by its length, up to the empty one. They are passed over
+// through the stream's buffer: a seek for each would read the file some thirty times over.
 bool skipSubBlocks(std::ifstream& input) {
     for (int length = input.get(); length != 0; length = input.get()) {
         if (length == EOF) return false;
-        input.seekg(length, std::ios::cur);
+        input.ignore(length);
     }
     return true;
 }
@@ -173,7 +174,7 @@ bool ContainerCheck::gifIsWhole(const std::filesystem::path& file) {
     std::ifstream input(file, std::ios::binary);
     std::array<unsigned char, 13> screen{};
     if (!input.read(reinterpret_cast<char*>(screen.data()), screen.size())) return false;
-    input.seekg(colorTableBytes(screen[10]), std::ios::cur);
+    input.ignore(colorTableBytes(screen[10]));
     while (true) {
         switch (input.get()) {
             case 0x3B:  // trailer
@@ -184,7 +185,7 @@ bool ContainerCheck::gifIsWhole(const std::filesystem::path& file) {
             case 0x2C: {  // image: descriptor, local colours, code size, then its data
                 std::array<unsigned char, 9> descriptor{};
                 if (!input.read(reinterpret_cast<char*>(descriptor.data()), descriptor.size())) return false;
-                input.seekg(colorTableBytes(descriptor[8]), std::ios::cur);
+                input.ignore(colorTableBytes(descriptor[8]));
                 if (input.get() == EOF || !skipSubBlocks(input)) return false;
                 break;
             }
