@@ -336,8 +336,8 @@ void AlertController::layoutAlert(Size size) {
         textScroll_->setFrame({0, 0, width, y});
         textScroll_->setContentSize({width, text});
         // A window that grew may leave the old offset past the end.
-        const Point offset = textScroll_->contentOffset();
-        textScroll_->setContentOffset({0, std::clamp(offset.y, 0.0, textScroll_->maximumContentOffset().y)});
+        const double end = textScroll_->maximumContentOffset().y;
+        if (textScroll_->contentOffset().y > end) textScroll_->setContentOffset({0, end});
     }
     if (!fields_.empty()) {
         for (const auto& field : fields_) {
