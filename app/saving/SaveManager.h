@@ -83,7 +83,7 @@ private:
     DownloadCompletion currentDownloadCompletion;
     std::optional<std::string> currentDownloadPath;
     // A photo is proven while its bytes arrive (download queue only); the proof goes with
-    // the file to the library, which waits for its end.
+    // the file to the library, which finishes it.
     bool proveCurrentDownload = false;
     std::shared_ptr<media::StreamingImageProof> currentProof;
     std::shared_ptr<media::StreamingImageProof> downloadedProof;

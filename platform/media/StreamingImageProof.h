@@ -3,11 +3,11 @@
 #include <tl/expected.hpp>
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/media/JpegProof.h"
 #include "platform/media/MediaValidator.h"
 
 namespace media {
@@ -27,26 +27,24 @@ struct ProvenImage {
     bool matches(const std::filesystem::path& path) const;
 };
 
-// Proves a JPEG while its bytes arrive, on a worker thread, so that the proof is almost done
-// when the last byte lands. Bytes that are not a JPEG are left to the library's own proof.
+// Proves a JPEG while its bytes arrive, on the thread that receives them, so that the proof
+// ends with the last byte. On a fast link decoding a block costs about as much as its
+// transfer; a proof thread of its own lost that race more often, its cores taken by the
+// threads that receive. Bytes that are not a JPEG are left to the library's own proof. Fed on
+// one thread; finish() may run on another once the last bytes are in.
 class StreamingImageProof {
 public:
-    StreamingImageProof();
-    // Abandons a proof still running; returns at once.
-    ~StreamingImageProof();
-    StreamingImageProof(const StreamingImageProof&) = delete;
-    StreamingImageProof& operator=(const StreamingImageProof&) = delete;
-
-    // The next bytes, in order; copied. Waits while the proof is far behind, so memory stays
-    // bounded whatever the speed of the link.
+    // The next bytes, in order: decoded at once, as far as they go.
     void feed(std::string_view bytes);
-    // The bytes have ended and now are the file `file`: waits for the proof and returns it,
-    // or none when the bytes were no JPEG or the proof could not run.
+    // The bytes have ended and now are the file `file`: the outcome bound to that file, or
+    // none when the bytes were no JPEG or the file is not what was fed.
     std::optional<ProvenImage> finish(const std::filesystem::path& file);
 
 private:
-    struct State;
-    std::shared_ptr<State> state;
+    JpegProof proof;
+    std::uintmax_t fed = 0;
+    bool started = false;
+    bool notJpeg = false;
 };
 
 }  // namespace media

@@ -54,8 +54,8 @@ TEST(StreamingImageProof, ProvesAJpegAsItArrivesAndBindsTheOutcomeToItsFile) {
         }
     }
 
-    // A motion photo's video after the image is more than the proof lets wait: the feeder
-    // waits for room, and the proof ends all the same.
+    // A motion photo's video after the image: the proof ends with the image and holds none
+    // of what follows.
     {
         const std::string motion = whole + std::string(std::size_t{24} << 20, 'v');
         const auto file = samples::text("motion.jpeg", motion);
