@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/core/SerialQueue.h"
+#include "platform/core/TemporaryFolder.h"
 #include "platform/core/WorkerThreads.h"
 
 namespace core {
@@ -18,6 +19,9 @@ void Shutdown::run() {
     // second step then cancels.
     SerialQueue::shutDownAll();
     WorkerThreads::shutDownAll();
+    // Only now: a queue's last work or a cancelled worker (a download's file, a killed
+    // conversion's output) may still have written into it.
+    TemporaryFolder::removeClaimed();
 }
 
 }  // namespace core

@@ -6,10 +6,12 @@
 #include <string.h>
 #include <sys/file.h>
 
+#include <mutex>
 #include <system_error>
 #include <vector>
 
 #include "platform/core/FileDescriptor.h"
+#include "platform/core/Shutdown.h"
 
 namespace core {
 
@@ -45,6 +47,22 @@ void sweep(const fs::path& root) {
 
 std::string describe(const char* what, int error) { return std::string(what) + ": " + ::strerror(error); }
 
+struct ClaimedFolder {
+    fs::path path;
+    FileDescriptor lock;
+};
+
+struct Claimed {
+    std::mutex mutex;
+    std::vector<ClaimedFolder> folders;
+};
+
+// Never destroyed: the removal runs late in the process's end.
+Claimed& claimed() {
+    static auto* folders = new Claimed();
+    return *folders;
+}
+
 }  // namespace
 
 tl::expected<fs::path, std::string> TemporaryFolder::claim(const fs::path& root) {
@@ -59,10 +77,25 @@ tl::expected<fs::path, std::string> TemporaryFolder::claim(const fs::path& root)
     if (::mkdtemp(pattern.data()) == nullptr) return tl::unexpected(describe("cannot make a folder in it", errno));
     FileDescriptor held = lockedFolder(pattern);
     if (!held) return tl::unexpected(describe("cannot lock a folder in it", errno));
-    // Held until the process ends; the kernel lets the lock go however it ends.
-    static auto* heldFolders = new std::vector<FileDescriptor>();
-    heldFolders->push_back(std::move(held));
+    // Held until the folder is removed at the quit; the kernel lets the lock go however the
+    // process ends, so a crashed run's folder is the next start's to sweep.
+    Shutdown::install();
+    auto& folders = claimed();
+    std::lock_guard lock(folders.mutex);
+    folders.folders.push_back({fs::path(pattern), std::move(held)});
     return fs::path(pattern);
+}
+
+void TemporaryFolder::removeClaimed() {
+    std::vector<ClaimedFolder> folders;
+    {
+        auto& all = claimed();
+        std::lock_guard lock(all.mutex);
+        folders.swap(all.folders);
+    }
+    // Removed while still locked, so no start takes it for a dead run's meanwhile.
+    std::error_code ignored;
+    for (const auto& folder : folders) fs::remove_all(folder.path, ignored);
 }
 
 }  // namespace core

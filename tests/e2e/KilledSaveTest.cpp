@@ -24,80 +24,16 @@
 #include "platform/core/FileDescriptor.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SqliteDatabase.h"
+#include "tests/e2e/SaveChild.h"
 #include "tests/support/LocalBackend.h"
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
+using e2e::Child;
+using e2e::temporaryRoot;
 
 namespace {
 
-constexpr int kLineTimeoutMs = 60'000;
-// The built-in conversion, reading its input at the video's own pace (3 s for the sample),
-// so that FFmpeg is surely still at work when its first progress arrives.
-constexpr const char* kRealTimeConversion = "-re -i {input} -c:v h264 -c:a aac -strict experimental {output}";
-
-// A program of the build in a child process, its standard output and error read line by line.
-class Child {
-public:
-    Child(const char* program, const QStringList& arguments, const QProcessEnvironment& environment) {
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, arguments);
-        started = process.waitForStarted(10'000);
-    }
-    ~Child() {
-        if (process.state() == QProcess::NotRunning) return;
-        process.kill();
-        process.waitForFinished(10'000);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool isRunning() const { return started && process.state() != QProcess::NotRunning; }
-    pid_t pid() const { return static_cast<pid_t>(process.processId()); }
-    const std::string& output() const { return received; }
-
-    // The rest of the first line from here on that starts with `prefix`; none when the
-    // program ends (or a minute passes) first.
-    std::optional<std::string> waitForLine(const std::string& prefix) {
-        while (true) {
-            for (auto end = received.find('\n', scanned); end != std::string::npos; end = received.find('\n', scanned)) {
-                const std::string line = received.substr(scanned, end - scanned);
-                scanned = end + 1;
-                if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
-            }
-            const bool running = isRunning();
-            // A minute without output; a program that ended meanwhile is read to its end first.
-            if (running && !process.waitForReadyRead(kLineTimeoutMs) && isRunning()) return std::nullopt;
-            const auto more = process.readAll().toStdString();
-            if (!running && more.empty()) return std::nullopt;
-            received += more;
-        }
-    }
-
-    void kill() {
-        process.kill();
-        process.waitForFinished(10'000);
-    }
-    void terminate() {
-        process.terminate();
-        process.waitForFinished(30'000);
-    }
-    // Waits for the end; the exit code, or -1 after a crash or a minute.
-    int finish() {
-        const bool ended = process.waitForFinished(kLineTimeoutMs);
-        received += process.readAll().toStdString();
-        return ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
-
-private:
-    QProcess process;
-    bool started = false;
-    std::string received;
-    std::size_t scanned = 0;
-};
-
-fs::path temporaryRoot() { return core::Paths::cacheHome() / "keepsake" / "tmp"; }
 constexpr const char* kIndexName = ".keepsake-library.sqlite3";
 
 // The library as it lies on disk: its files, and each index row's file with whether it is placed.
@@ -183,22 +119,6 @@ bool wasKilled(pid_t pid) {
     return (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) || (WIFEXITED(status) && WEXITSTATUS(status) == 127);
 }
 
-// Processes still running that name a path of this test's home: what a killed save started.
-std::vector<std::string> processesOfThisHome() {
-    std::vector<std::string> found;
-    const std::string home = core::Paths::home().string();
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid()) continue;
-        auto line = testsupport::readFile(entry.path() / "cmdline");
-        if (!line || line->find(home) == std::string::npos) continue;
-        std::replace(line->begin(), line->end(), '\0', ' ');
-        found.push_back(name + ": " + *line);
-    }
-    return found;
-}
-
 // One moment of a save at which it is killed.
 struct KillPoint {
     const char* name;
@@ -272,29 +192,6 @@ protected:
     fs::path library;
 };
 
-// The settings of the app and the driver: this backend, and the library folder unless it is the default.
-QProcessEnvironment environmentFor(const testsupport::LocalBackend& backend, const fs::path& libraryFolder) {
-    const fs::path settings = core::Paths::home() / "settings.json";
-    std::string folderSetting;
-    if (libraryFolder != core::Paths::picturesDirectory() / "Keepsake")
-        folderSetting = ", \"photoLibraryFolder\": \"" + libraryFolder.string() + "\"";
-    testsupport::writeFile(settings, "{\"backendBaseURL\": \"" + backend.apiBaseUrl() + "\"" + folderSetting + "}");
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("KEEPSAKE_SETTINGS", QString::fromStdString(settings.string()));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.remove("SAVE_DRIVER_STOP");
-    return environment;
-}
-
-QStringList itemsOn(const testsupport::LocalBackend& backend, const std::vector<std::string>& items) {
-    QStringList arguments;
-    for (const auto& item : items) {
-        const auto colon = item.find(':');
-        arguments << QString::fromStdString(item.substr(0, colon + 1) + backend.url(item.substr(colon + 1)));
-    }
-    return arguments;
-}
-
 }  // namespace
 
 TEST_P(KilledSave, LeavesNothingOnceTheAppHasStartedAgain) {
@@ -302,7 +199,7 @@ TEST_P(KilledSave, LeavesNothingOnceTheAppHasStartedAgain) {
     // What the killed save started comes to this process, so that it can tell how it ended.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     const testsupport::LocalBackend backend;
-    const auto environment = environmentFor(backend, library);
+    const auto environment = e2e::environmentFor(backend, library);
 
     fs::path killedFolder;
     std::map<pid_t, std::string> children;
@@ -310,8 +207,8 @@ TEST_P(KilledSave, LeavesNothingOnceTheAppHasStartedAgain) {
         auto stopping = environment;
         if (point.stop != nullptr) stopping.insert("SAVE_DRIVER_STOP", point.stop);
         QStringList arguments;
-        if (point.conversionAtWork) arguments << "--command" << kRealTimeConversion;
-        Child save(KEEPSAKE_SAVE_DRIVER_PATH, arguments + itemsOn(backend, point.items), stopping);
+        if (point.conversionAtWork) arguments << "--command" << e2e::kRealTimeConversion;
+        Child save(KEEPSAKE_SAVE_DRIVER_PATH, arguments + e2e::itemsOn(backend, point.items), stopping);
         ASSERT_TRUE(save.isRunning());
         const auto folder = save.waitForLine("temporary folder: ");
         ASSERT_TRUE(folder) << save.output();
@@ -336,7 +233,7 @@ TEST_P(KilledSave, LeavesNothingOnceTheAppHasStartedAgain) {
     {
         Child app(KEEPSAKE_APP_PATH, {}, environment);
         ASSERT_TRUE(app.waitForLine("Success: ")) << app.output();
-        EXPECT_EQ(processesOfThisHome(), std::vector<std::string>{});
+        EXPECT_EQ(e2e::processesOfThisHome(), std::vector<std::string>{});
         EXPECT_FALSE(fs::exists(killedFolder)) << joined(leftovers(killedFolder, library));
         // Nothing but the sweep's lock and the folder of the app now running, which is empty.
         std::vector<fs::path> runs;
@@ -354,7 +251,7 @@ TEST_P(KilledSave, LeavesNothingOnceTheAppHasStartedAgain) {
         app.terminate();
     }
 
-    Child next(KEEPSAKE_SAVE_DRIVER_PATH, itemsOn(backend, {kPhoto}), environment);
+    Child next(KEEPSAKE_SAVE_DRIVER_PATH, e2e::itemsOn(backend, {kPhoto}), environment);
     EXPECT_EQ(next.finish(), 0) << next.output();
     const auto onDisk = libraryOnDisk(library);
     expectEveryFileWithItsRow(onDisk);
