@@ -148,6 +148,18 @@ void drop(const httplib::Request& request, httplib::Response& response) {
     });
 }
 
+// One byte every `everyMs`, without a length and without an end: alive for ever without ever
+// going quiet for long.
+void trickle(const httplib::Request& request, httplib::Response& response) {
+    const auto everyMs = number(request, "everyMs", kMaxChunkMs);
+    if (!everyMs) return badRequest(response, "everyMs must be a number up to 60000");
+    response.set_chunked_content_provider(
+        kOctetStream, [pause = std::chrono::milliseconds(*everyMs)](std::size_t offset, httplib::DataSink& sink) {
+            if (offset > 0) std::this_thread::sleep_for(pause);
+            return writePattern(sink, offset, 1);
+        });
+}
+
 void slow(const httplib::Request& request, httplib::Response& response) {
     const auto bytes = number(request, "bytes", kMaxBytes);
     const auto chunkMs = number(request, "chunkMs", kMaxChunkMs);
@@ -272,6 +284,7 @@ void addFaultRoutes(httplib::Server& server) {
     onEveryMethod(server, "/fault/endless", endless);
     onEveryMethod(server, "/fault/drop", drop);
     onEveryMethod(server, "/fault/slow", slow);
+    onEveryMethod(server, "/fault/trickle", trickle);
     onEveryMethod(server, "/fault/hold", hold);
     onEveryMethod(server, "/fault/redirect", redirect);
     onEveryMethod(server, "/fault/bytes", bytes);

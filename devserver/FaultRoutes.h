@@ -13,6 +13,7 @@ namespace devserver {
 //   /fault/chunked?bytes=N             N bytes, chunked, no length
 //   /fault/drop?bytes=N                announces N bytes, sends half, drops the connection
 //   /fault/slow?bytes=N&chunkMs=M      N bytes with a length, in 16 chunks M ms apart
+//   /fault/trickle?everyMs=M           one byte every M ms, chunked, without an end
 //   /fault/hold?bytes=N&after=K        announces N bytes, sends the first K, holds a minute, drops the connection
 //   /fault/redirect?to=PATH            302 to PATH (a path on this server)
 //   /fault/bytes?bytes=N               N bytes with a length, application/octet-stream

@@ -9,10 +9,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrl>
 #include <mutex>
 
 #include "platform/core/FileDescriptor.h"
+#include "platform/core/MainQueue.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Settings.h"
 #include "platform/core/SerialQueue.h"
@@ -35,7 +37,8 @@ UrlError describe(QNetworkReply::NetworkError error, const QString& detail) {
             return {C::cannotConnectToHost, "Could not connect to the server."};
         case E::HostNotFoundError:
             return {C::cannotFindHost, "A server with that host name could not be found."};
-        // The session never cancels a transfer itself: a cancel is the idle time-out.
+        // The session cancels a transfer itself only at its resource time-out; otherwise a
+        // cancel is the idle time-out.
         case E::TimeoutError:
         case E::OperationCanceledError:
             return {C::timedOut, "The request timed out."};
@@ -101,6 +104,7 @@ UrlError cannotWrite(int error) {
 // One running transfer: the download's temporary file or a data task's body.
 struct Transfer {
     std::shared_ptr<UrlSessionTask> task;
+    QPointer<QNetworkReply> reply;
     core::FileDescriptor fd;
     std::string path;
     // Undoes a Content-Encoding that the server applied although we asked for none.
@@ -120,6 +124,22 @@ struct Transfer {
     }
 };
 
+// Lets work from other threads reach the session's queue for as long as the session lives.
+struct QueueLink {
+    explicit QueueLink(core::SerialQueue* queue) : queue(queue) {}
+    std::mutex mutex;
+    core::SerialQueue* queue;  // none once the session goes
+
+    void async(std::function<void()> work) {
+        std::lock_guard lock(mutex);
+        if (queue != nullptr) queue->async(std::move(work));
+    }
+    void cut() {
+        std::lock_guard lock(mutex);
+        queue = nullptr;
+    }
+};
+
 }  // namespace
 
 void UrlSessionTask::resume() {
@@ -131,6 +151,7 @@ struct UrlSession::State {
     UrlSessionConfiguration configuration;
     UrlSessionDownloadDelegate* delegate = nullptr;
     std::unique_ptr<core::SerialQueue> queue = std::make_unique<core::SerialQueue>("url-session");
+    std::shared_ptr<QueueLink> link = std::make_shared<QueueLink>(queue.get());
     QNetworkAccessManager* manager = nullptr;  // made and used on the queue
     std::atomic<std::uint64_t> nextIdentifier{1};
     // Set when the session starts to go. What the transfers had queued by then still runs on
@@ -139,6 +160,7 @@ struct UrlSession::State {
     std::atomic<bool> closed{false};
 
     void close() {
+        link->cut();
         std::lock_guard lock(deliveryMutex);
         closed = true;
     }
@@ -167,6 +189,21 @@ struct UrlSession::State {
         return url;
     }
 
+    // The resource time-out runs on the platform's clock, which tests move by hand; it cancels
+    // a transfer still under way, which reads as a time-out.
+    void startResourceTimeOut(const std::shared_ptr<Transfer>& transfer) {
+        core::MainQueue::after(configuration.timeoutIntervalForResource,
+                               [link = std::weak_ptr(link), transfer = std::weak_ptr(transfer)] {
+                                   const auto session = link.lock();
+                                   if (!session) return;
+                                   session->async([transfer] {
+                                       const auto running = transfer.lock();
+                                       if (running && running->reply && !running->reply->isFinished())
+                                           running->reply->abort();
+                                   });
+                               });
+    }
+
     QNetworkReply* get(const QUrl& url, bool download) {
         QNetworkRequest request(url);
         // Qt inflates a compressed body into a buffer of its own, whatever the read buffer
@@ -191,6 +228,7 @@ struct UrlSession::State {
         QNetworkReply* reply = get(*url, true);
         auto transfer = std::make_shared<Transfer>();
         transfer->task = task;
+        transfer->reply = reply;
         std::string name = core::Paths::temporaryDirectory() + "download-XXXXXX";
         transfer->fd.reset(::mkostemp(name.data(), O_CLOEXEC));
         if (!transfer->fd) {
@@ -208,6 +246,7 @@ struct UrlSession::State {
             finishDownload(*reply, *transfer);
             reply->deleteLater();
         });
+        startResourceTimeOut(transfer);
     }
 
     void writeAvailable(QNetworkReply& reply, Transfer& transfer) {
@@ -281,6 +320,7 @@ struct UrlSession::State {
         transfer->task = task;
         transfer->completion = std::move(completion);
         QNetworkReply* reply = get(*url, false);
+        transfer->reply = reply;
         const std::int64_t limit = configuration.maximumDataTaskBytes;
         const auto take = [reply, transfer, limit] {
             // A time-out aborts the reply, which closes it; reading it then would make Qt warn.
@@ -311,6 +351,7 @@ struct UrlSession::State {
                 }
             });
         });
+        startResourceTimeOut(transfer);
     }
 };
 

@@ -84,6 +84,9 @@ public:
 struct UrlSessionConfiguration {
     // Idle time-out: a transfer that receives nothing for this long fails.
     double timeoutIntervalForRequest = 60;
+    // Resource time-out: a transfer that has not completed this long after it started fails
+    // as timed out, however steadily its bytes come. Seven days.
+    double timeoutIntervalForResource = 604800;
     // A data task whose body grows longer than this fails, and what arrived is dropped.
     std::int64_t maximumDataTaskBytes = std::int64_t{32} << 20;
     // The defaults, with the data task limit from the setting "maxDataTaskBytes".

@@ -223,6 +223,97 @@ TEST(UrlSessionDownload, TransportErrorsAreClearSentences) {
     EXPECT_EQ(leftovers(), 0u);
 }
 
+namespace {
+
+// Runs until what was queued on the session's queue so far has run.
+void drainQueue(UrlSession& session) {
+    std::atomic<bool> reached{false};
+    session.delegateQueue().async([&reached] { reached = true; });
+    ASSERT_TRUE(core::testing::RunLoop::current().waitUntil([&] { return reached.load(); }));
+}
+
+}  // namespace
+
+// A server that sends a byte now and then never lets the idle time-out end a transfer; the
+// resource time-out ends it all the same, on the platform's clock.
+TEST(UrlSessionTimeOut, ATransferStillRunningAfterTheResourceTimeOutFails) {
+    testsupport::LocalBackend backend;
+    const auto url = *core::Url::parse(backend.url("/fault/trickle?everyMs=20"));
+    const auto configuration = net::UrlSessionConfiguration::defaultSessionConfiguration();
+    EXPECT_EQ(configuration.timeoutIntervalForResource, 604800);
+    auto& loop = core::testing::RunLoop::current();
+    const auto waitForBytes = [&loop](RecordingDelegate& delegate) {
+        std::size_t seen = 0;
+        {
+            std::lock_guard lock(delegate.mutex);
+            seen = delegate.progress.size();
+        }
+        return loop.waitUntil([&] {
+            std::lock_guard lock(delegate.mutex);
+            return delegate.progress.size() > seen;
+        });
+    };
+
+    {
+        SCOPED_TRACE("download");
+        RecordingDelegate delegate;
+        UrlSession session(configuration, &delegate);
+        delegate.session = &session;
+        session.downloadTask(url)->resume();
+        ASSERT_TRUE(waitForBytes(delegate));
+        loop.advance(configuration.timeoutIntervalForResource - 1);
+        ASSERT_TRUE(waitForBytes(delegate));  // still under way
+        {
+            std::lock_guard lock(delegate.mutex);
+            EXPECT_EQ(delegate.completions, 0);
+        }
+        loop.advance(1);
+        ASSERT_TRUE(delegate.waitForCompletion());
+        std::lock_guard lock(delegate.mutex);
+        EXPECT_EQ(delegate.completions, 1);
+        EXPECT_FALSE(delegate.location);
+        ASSERT_TRUE(delegate.error);
+        EXPECT_EQ(delegate.error->code, net::UrlError::Code::timedOut);
+        EXPECT_EQ(delegate.error->localizedDescription, "The request timed out.");
+    }
+    EXPECT_EQ(leftovers(), 0u);
+
+    {
+        SCOPED_TRACE("data");
+        UrlSession session(configuration, nullptr);
+        std::mutex mutex;
+        bool done = false;
+        std::optional<std::string> data;
+        std::optional<net::UrlError> error;
+        session
+            .dataTask(url,
+                      [&](auto body, auto, auto failure) {
+                          std::lock_guard lock(mutex);
+                          data = std::move(body);
+                          error = std::move(failure);
+                          done = true;
+                      })
+            ->resume();
+        drainQueue(session);  // the task has started
+        loop.advance(configuration.timeoutIntervalForResource - 1);
+        drainQueue(session);
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_FALSE(done);
+        }
+        loop.advance(1);
+        ASSERT_TRUE(loop.waitUntil([&] {
+            std::lock_guard lock(mutex);
+            return done;
+        }));
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(data);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, net::UrlError::Code::timedOut);
+        EXPECT_EQ(error->localizedDescription, "The request timed out.");
+    }
+}
+
 TEST(UrlSessionData, DeliversBodyAndResponseOnTheSessionQueue) {
     testsupport::LocalBackend backend;
     struct Case {
