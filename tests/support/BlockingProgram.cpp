@@ -23,6 +23,10 @@ BlockingProgram::BlockingProgram(const fs::path& folder, const std::string& name
     : runs(folder / (name + ".runs")), gate(folder / (name + ".gate")) {
     fs::create_directories(runs);
     ::mkfifo(gate.c_str(), 0600);
+    // Held open for reading and writing (Linux allows it on a FIFO): a line written waits for
+    // a run that has yet to open the gate, and a run that closes it after its line leaves a
+    // reader behind, so that the next write cannot fail with a broken pipe.
+    gateEnds.reset(::open(gate.c_str(), O_RDWR | O_CLOEXEC));
     const fs::path script = folder / name;
     // The id goes in last, written beside and moved into place: a noted run has its input kept.
     writeFile(script, "#!/bin/sh\n"
@@ -75,17 +79,14 @@ void BlockingProgram::release() {
     for (const auto& entry : fs::directory_iterator(runs)) {
         if (entry.path().extension() == ".pid") started.push_back(std::stoi(entry.path().stem().string()));
     }
+    // One line per blocked run: each reads its own and ends.
     for (const pid_t run : started) {
-        // A blocked run ends on the first line or end of input; until it has opened the gate,
-        // opening it for writing fails.
-        while (isRunning(run)) {
-            const int writer = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (writer >= 0) {
-                [[maybe_unused]] auto ignored = ::write(writer, "\n", 1);
-                ::close(writer);
-            }
-            std::this_thread::yield();
+        if (isRunning(run)) {
+            [[maybe_unused]] auto ignored = ::write(gateEnds.get(), "\n", 1);
         }
+    }
+    for (const pid_t run : started) {
+        while (isRunning(run)) std::this_thread::yield();
         ::waitpid(run, nullptr, WNOHANG);
         fs::remove(runs / (std::to_string(run) + ".pid"));
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/FileDescriptor.h"
+
 namespace testsupport {
 
 // A script that stands in for an outside program (xdg-open, sendmail, ...), put first on PATH:
@@ -37,6 +39,7 @@ public:
 private:
     std::filesystem::path runs;
     std::filesystem::path gate;
+    core::FileDescriptor gateEnds;
 };
 
 }  // namespace testsupport
