@@ -1,6 +1,8 @@
 // The process entry: the GUI application, then the application delegate's launch into the
 // main storyboard's first scene, then the event loop until the last window closes. A second
 // start for the same home brings the running copy's window forward and ends.
+#include <signal.h>
+
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -13,6 +15,9 @@
 #include "platform/ui/host/AppearanceWatcher.h"
 
 int main(int argc, char** argv) {
+    // A console whose reader has gone loses its lines; it must not end the app. The programs
+    // the app starts get the default action back.
+    ::signal(SIGPIPE, SIG_IGN);
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Keepsake"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.keepsake.Keepsake"));
