@@ -68,8 +68,12 @@ void SplashVC::showConfigErrorAlert() {
                            : ui::AlertController::make("Server Error", "Please check your internet connection.",
                                                        ui::AlertController::Style::alert);
     auto self = std::static_pointer_cast<SplashVC>(shared_from_this());
-    alert->addAction(ui::AlertAction::make("Try Again", ui::AlertAction::Style::normal,
-                                           [self](ui::AlertAction&) { self->retryConfigRequest(); }));
+    auto tryAgain = ui::AlertAction::make("Try Again", ui::AlertAction::Style::normal,
+                                          [self](ui::AlertAction&) { self->retryConfigRequest(); });
+    alert->addAction(tryAgain);
+    // Return retries. Neither action merely closes the alert, so Escape is given none (the
+    // one-button alert still closes with it, as every one-button alert does).
+    alert->returnKeyAction = tryAgain;
     if (connected) {
         alert->addAction(ui::AlertAction::make("Send Mail", ui::AlertAction::Style::normal,
                                                [self](ui::AlertAction&) { self->mailLaunchFeedback(); }));

@@ -1,5 +1,5 @@
 // A failed configuration request leaves the splash screen with the alert that the network
-// test chooses; "Try Again" repeats the request and a success goes on to the tabs.
+// test chooses; "Try Again" (also Return) repeats the request and a success goes on to the tabs.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <stdlib.h>
@@ -65,8 +65,14 @@ TEST(SplashVC, AFailingBackendOnAUsableNetworkOffersRetryAndMailThenRetrySucceed
     EXPECT_NE(std::dynamic_pointer_cast<SplashVC>(AppDelegate::shared().window->rootViewController()), nullptr);
     driver.savePng("splash-connection-error");
 
+    // Neither action merely closes the alert, so Escape leaves it up.
+    driver.key(ui::KeyPress::Key::escape);
+    driver.finishTransitions();
+    EXPECT_EQ(driver.topAlert(), alert);
+
     writeFile("config.json", R"({"isR": true})");
-    ASSERT_TRUE(driver.tapAlertAction("Try Again"));
+    // Return runs the first action, "Try Again".
+    driver.key(ui::KeyPress::Key::returnKey);
     driver.finishTransitions();
     EXPECT_TRUE(RunLoop::current().waitUntil(showsTabs, 30));
 }
@@ -91,7 +97,11 @@ TEST(SplashVC, WithoutANetworkEachFailureShowsTheServerErrorWithRetryOnly) {
         if (attempt == 1) driver.savePng("splash-server-error");
         // The last alert stays, so no request is in flight when the test ends.
         if (attempt == 3) break;
-        ASSERT_TRUE(driver.tapAlertAction("Try Again"));
+        if (attempt == 1) {
+            ASSERT_TRUE(driver.tapAlertAction("Try Again"));
+        } else {
+            driver.key(ui::KeyPress::Key::returnKey);
+        }
         driver.finishTransitions();
         // Without a route the retry fails at once, so the next alert may already be up: it must be a new one.
         EXPECT_NE(driver.topAlert(), alert);
