@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/MainQueueState.h"
 
@@ -13,8 +15,12 @@ void MainQueue::async(std::function<void()> work) {
     detail::MainQueueState::shared().post(std::move(work));
 }
 
-void MainQueue::after(double seconds, std::function<void()> work) {
-    detail::MainQueueState::shared().postAfter(seconds, std::move(work));
+MainQueue::Delay MainQueue::after(double seconds, std::function<void()> work) {
+    return Delay(detail::MainQueueState::shared().postAfter(seconds, std::move(work)));
+}
+
+void MainQueue::Delay::cancel() const {
+    if (identifier != 0) detail::MainQueueState::shared().cancel(identifier);
 }
 
 bool MainQueue::isMainThread() {
@@ -42,20 +48,80 @@ void MainQueueState::post(std::function<void()> work) {
     if (wake) wakeMainThread();
 }
 
-void MainQueueState::postAfter(double seconds, std::function<void()> work) {
+std::uint64_t MainQueueState::postAfter(double seconds, std::function<void()> work) {
     if (!(seconds > 0)) seconds = 0;
+    std::uint64_t identifier = 0;
     {
         std::lock_guard lock(mutex);
+        identifier = ++sequence;
         if (virtualMode) {
-            delayed.emplace(std::make_pair(virtualTime + seconds, sequence++), std::move(work));
-            return;
+            delayed.emplace(std::make_pair(virtualTime + seconds, identifier), std::move(work));
+            return identifier;
         }
+        timers.emplace(identifier, nullptr);
     }
     // Real time: the timer must be started on the main thread.
-    const int milliseconds = static_cast<int>(std::ceil(seconds * 1000.0));
-    post([milliseconds, work = std::move(work)]() mutable {
-        QTimer::singleShot(milliseconds, Qt::PreciseTimer, QCoreApplication::instance(), std::move(work));
+    post([this, identifier, seconds, work = std::move(work)]() mutable {
+        startTimer(identifier, seconds, std::move(work));
     });
+    return identifier;
+}
+
+namespace {
+// A timer counts an int of milliseconds, about 24.8 days: a longer delay waits in steps.
+int nextStep(double& remainingMilliseconds) {
+    const double step = std::min(remainingMilliseconds, static_cast<double>(std::numeric_limits<int>::max()));
+    remainingMilliseconds -= step;
+    return static_cast<int>(step);
+}
+}  // namespace
+
+void MainQueueState::startTimer(std::uint64_t identifier, double seconds, std::function<void()> work) {
+    QTimer* timer = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        const auto entry = timers.find(identifier);
+        if (entry == timers.end()) return;  // cancelled before it started
+        timer = entry->second = new QTimer(QCoreApplication::instance());
+    }
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    double remaining = std::ceil(seconds * 1000.0);
+    const int first = nextStep(remaining);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, identifier, timer, remaining, work = std::move(work)]() mutable {
+        if (remaining > 0) {
+            timer->start(nextStep(remaining));
+            return;
+        }
+        {
+            std::lock_guard lock(mutex);
+            if (timers.erase(identifier) == 0) return;  // cancelled; the timer's deletion is queued
+        }
+        const auto run = std::move(work);
+        timer->deleteLater();
+        run();
+    });
+    timer->start(first);
+}
+
+void MainQueueState::cancel(std::uint64_t identifier) {
+    std::function<void()> dropped;  // let go of outside the lock: it may queue work itself
+    QTimer* timer = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        const auto waiting = std::find_if(delayed.begin(), delayed.end(),
+                                          [identifier](const auto& entry) { return entry.first.second == identifier; });
+        if (waiting != delayed.end()) {
+            dropped = std::move(waiting->second);
+            delayed.erase(waiting);
+        } else if (const auto running = timers.find(identifier); running != timers.end()) {
+            timer = running->second;
+            timers.erase(running);
+        }
+    }
+    // A timer and the work it holds belong to the main thread. One not started yet is
+    // dropped there when its start finds it gone.
+    if (timer != nullptr) post([timer] { delete timer; });
 }
 
 void MainQueueState::wakeMainThread() {
@@ -95,6 +161,11 @@ double MainQueueState::virtualNow() const {
 void MainQueueState::setVirtualNow(double seconds) {
     std::lock_guard lock(mutex);
     virtualTime = seconds;
+}
+
+std::size_t MainQueueState::pendingDelays() const {
+    std::lock_guard lock(mutex);
+    return delayed.size() + timers.size();
 }
 
 bool MainQueueState::runQueued() {

@@ -115,8 +115,13 @@ struct Transfer {
     std::optional<UrlError> writeError;
     QByteArray data;
     UrlSession::DataCompletion completion;
+    core::MainQueue::Delay resourceTimeOut;
 
-    ~Transfer() { discardFile(); }
+    // However the transfer ended, its time-out would otherwise wait out its seven days.
+    ~Transfer() {
+        resourceTimeOut.cancel();
+        discardFile();
+    }
     void discardFile() {
         fd.reset();
         if (!path.empty()) ::unlink(path.c_str());
@@ -192,16 +197,15 @@ struct UrlSession::State {
     // The resource time-out runs on the platform's clock, which tests move by hand; it cancels
     // a transfer still under way, which reads as a time-out.
     void startResourceTimeOut(const std::shared_ptr<Transfer>& transfer) {
-        core::MainQueue::after(configuration.timeoutIntervalForResource,
-                               [link = std::weak_ptr(link), transfer = std::weak_ptr(transfer)] {
-                                   const auto session = link.lock();
-                                   if (!session) return;
-                                   session->async([transfer] {
-                                       const auto running = transfer.lock();
-                                       if (running && running->reply && !running->reply->isFinished())
-                                           running->reply->abort();
-                                   });
-                               });
+        transfer->resourceTimeOut = core::MainQueue::after(
+            configuration.timeoutIntervalForResource, [link = std::weak_ptr(link), transfer = std::weak_ptr(transfer)] {
+                const auto session = link.lock();
+                if (!session) return;
+                session->async([transfer] {
+                    const auto running = transfer.lock();
+                    if (running && running->reply && !running->reply->isFinished()) running->reply->abort();
+                });
+            });
     }
 
     QNetworkReply* get(const QUrl& url, bool download) {

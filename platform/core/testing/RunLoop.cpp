@@ -69,4 +69,8 @@ double RunLoop::now() const {
     return detail::MainQueueState::shared().virtualNow();
 }
 
+std::size_t RunLoop::pendingDelays() const {
+    return detail::MainQueueState::shared().pendingDelays();
+}
+
 }  // namespace core::testing

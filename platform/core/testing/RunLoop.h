@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 namespace core::testing {
@@ -26,6 +27,8 @@ public:
     // Returns whether the condition held.
     bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds = 10.0);
     double now() const;
+    // Delays neither run nor cancelled yet.
+    std::size_t pendingDelays() const;
 };
 
 }  // namespace core::testing

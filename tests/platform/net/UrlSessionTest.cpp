@@ -314,6 +314,49 @@ TEST(UrlSessionTimeOut, ATransferStillRunningAfterTheResourceTimeOutFails) {
     }
 }
 
+// Every transfer arms its resource time-out on the main queue; however the transfer ends,
+// nothing of it stays waiting there.
+TEST(UrlSessionTimeOut, ATransferThatEndedLeavesNoTimeOutPending) {
+    testsupport::LocalBackend backend;
+    auto& loop = core::testing::RunLoop::current();
+    // A transfer lets go of its time-out on the session's queue soon after it tells its end.
+    const auto nothingPending = [&loop] { return loop.waitUntil([&loop] { return loop.pendingDelays() == 0; }); };
+
+    for (const char* route : {"/fault/bytes?bytes=1000", "/fault/drop?bytes=2000000"}) {
+        SCOPED_TRACE(route);
+        Download download(backend.url(route));
+        EXPECT_TRUE(nothingPending());
+    }
+
+    net::UrlSessionConfiguration configuration;
+    configuration.maximumDataTaskBytes = 1 << 20;
+    // The endless body the session cuts off at the limit.
+    for (const char* route : {"/fault/bytes?bytes=1000", "/fault/endless"}) {
+        SCOPED_TRACE(route);
+        UrlSession session(configuration, nullptr);
+        std::atomic<bool> done{false};
+        session.dataTask(*core::Url::parse(backend.url(route)), [&done](auto, auto, auto) { done = true; })->resume();
+        ASSERT_TRUE(loop.waitUntil([&done] { return done.load(); }));
+        EXPECT_TRUE(nothingPending());
+    }
+
+    {
+        SCOPED_TRACE("session destroyed mid-transfer");
+        RecordingDelegate delegate;
+        auto session = std::make_unique<UrlSession>(configuration, &delegate);
+        delegate.session = session.get();
+        session->downloadTask(*core::Url::parse(backend.url("/fault/endless")))->resume();
+        ASSERT_TRUE(loop.waitUntil([&delegate] {
+            std::lock_guard lock(delegate.mutex);
+            return !delegate.progress.empty();
+        }));
+        EXPECT_EQ(loop.pendingDelays(), 1u);
+        session.reset();
+        EXPECT_EQ(loop.pendingDelays(), 0u);
+    }
+    EXPECT_EQ(leftovers(), 0u);
+}
+
 TEST(UrlSessionData, DeliversBodyAndResponseOnTheSessionQueue) {
     testsupport::LocalBackend backend;
     struct Case {
