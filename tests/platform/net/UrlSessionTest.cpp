@@ -85,6 +85,37 @@ struct Download {
     }
 };
 
+// What a data task's completion reported, and whether it ran on the session's queue.
+struct DataOutcome {
+    mutable std::mutex mutex;
+    bool done = false;
+    bool onQueue = false;
+    std::optional<std::string> data;
+    std::optional<net::UrlResponse> response;
+    std::optional<net::UrlError> error;
+
+    void start(UrlSession& session, const core::Url& url) {
+        session
+            .dataTask(url,
+                      [this, &session](auto body, auto answer, auto failure) {
+                          std::lock_guard lock(mutex);
+                          onQueue = session.delegateQueue().isCurrent();
+                          data = std::move(body);
+                          response = std::move(answer);
+                          error = std::move(failure);
+                          done = true;
+                      })
+            ->resume();
+    }
+    bool isDone() const {
+        std::lock_guard lock(mutex);
+        return done;
+    }
+    bool waitForCompletion() const {
+        return core::testing::RunLoop::current().waitUntil([this] { return isDone(); });
+    }
+};
+
 // Temporary files the session left behind.
 std::size_t leftovers() {
     std::size_t count = 0;
@@ -281,36 +312,19 @@ TEST(UrlSessionTimeOut, ATransferStillRunningAfterTheResourceTimeOutFails) {
     {
         SCOPED_TRACE("data");
         UrlSession session(configuration, nullptr);
-        std::mutex mutex;
-        bool done = false;
-        std::optional<std::string> data;
-        std::optional<net::UrlError> error;
-        session
-            .dataTask(url,
-                      [&](auto body, auto, auto failure) {
-                          std::lock_guard lock(mutex);
-                          data = std::move(body);
-                          error = std::move(failure);
-                          done = true;
-                      })
-            ->resume();
+        DataOutcome outcome;
+        outcome.start(session, url);
         drainQueue(session);  // the task has started
         loop.advance(configuration.timeoutIntervalForResource - 1);
         drainQueue(session);
-        {
-            std::lock_guard lock(mutex);
-            EXPECT_FALSE(done);
-        }
+        EXPECT_FALSE(outcome.isDone());
         loop.advance(1);
-        ASSERT_TRUE(loop.waitUntil([&] {
-            std::lock_guard lock(mutex);
-            return done;
-        }));
-        std::lock_guard lock(mutex);
-        EXPECT_FALSE(data);
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->code, net::UrlError::Code::timedOut);
-        EXPECT_EQ(error->localizedDescription, "The request timed out.");
+        ASSERT_TRUE(outcome.waitForCompletion());
+        std::lock_guard lock(outcome.mutex);
+        EXPECT_FALSE(outcome.data);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->code, net::UrlError::Code::timedOut);
+        EXPECT_EQ(outcome.error->localizedDescription, "The request timed out.");
     }
 }
 
@@ -373,35 +387,17 @@ TEST(UrlSessionData, DeliversBodyAndResponseOnTheSessionQueue) {
     auto& session = UrlSession::shared();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.route);
-        std::mutex mutex;
-        bool done = false;
-        bool onQueue = false;
-        std::optional<std::string> data;
-        std::optional<net::UrlResponse> response;
-        std::optional<net::UrlError> error;
-        session
-            .dataTask(*core::Url::parse(backend.url(c.route)),
-                      [&](auto body, auto answer, auto failure) {
-                          std::lock_guard lock(mutex);
-                          onQueue = session.delegateQueue().isCurrent();
-                          data = std::move(body);
-                          response = std::move(answer);
-                          error = std::move(failure);
-                          done = true;
-                      })
-            ->resume();
-        ASSERT_TRUE(core::testing::RunLoop::current().waitUntil([&] {
-            std::lock_guard lock(mutex);
-            return done;
-        }));
-        std::lock_guard lock(mutex);
-        EXPECT_TRUE(onQueue);
-        EXPECT_FALSE(error);
-        ASSERT_TRUE(response);
-        EXPECT_EQ(response->statusCode, c.status);
-        EXPECT_EQ(response->mimeType, c.mimeType);
-        ASSERT_TRUE(data);
-        EXPECT_NE(data->find(c.bodyHas), std::string::npos) << *data;
+        DataOutcome outcome;
+        outcome.start(session, *core::Url::parse(backend.url(c.route)));
+        ASSERT_TRUE(outcome.waitForCompletion());
+        std::lock_guard lock(outcome.mutex);
+        EXPECT_TRUE(outcome.onQueue);
+        EXPECT_FALSE(outcome.error);
+        ASSERT_TRUE(outcome.response);
+        EXPECT_EQ(outcome.response->statusCode, c.status);
+        EXPECT_EQ(outcome.response->mimeType, c.mimeType);
+        ASSERT_TRUE(outcome.data);
+        EXPECT_NE(outcome.data->find(c.bodyHas), std::string::npos) << *outcome.data;
     }
 }
 
@@ -412,28 +408,14 @@ TEST(UrlSessionData, ABodyLongerThanTheLimitFailsAndIsDropped) {
     UrlSession session(configuration, nullptr);
     for (const char* route : {"/fault/endless?type=image/jpeg", "/fault/bytes?bytes=1048577"}) {
         SCOPED_TRACE(route);
-        std::mutex mutex;
-        bool done = false;
-        std::optional<std::string> data;
-        std::optional<net::UrlError> error;
-        session
-            .dataTask(*core::Url::parse(backend.url(route)),
-                      [&](auto body, auto, auto failure) {
-                          std::lock_guard lock(mutex);
-                          data = std::move(body);
-                          error = std::move(failure);
-                          done = true;
-                      })
-            ->resume();
-        ASSERT_TRUE(core::testing::RunLoop::current().waitUntil([&] {
-            std::lock_guard lock(mutex);
-            return done;
-        }));
-        std::lock_guard lock(mutex);
-        EXPECT_FALSE(data.has_value());
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->code, net::UrlError::Code::dataLengthExceedsMaximum);
-        EXPECT_EQ(error->localizedDescription, "The resource is longer than the 1048576 bytes allowed.");
+        DataOutcome outcome;
+        outcome.start(session, *core::Url::parse(backend.url(route)));
+        ASSERT_TRUE(outcome.waitForCompletion());
+        std::lock_guard lock(outcome.mutex);
+        EXPECT_FALSE(outcome.data.has_value());
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->code, net::UrlError::Code::dataLengthExceedsMaximum);
+        EXPECT_EQ(outcome.error->localizedDescription, "The resource is longer than the 1048576 bytes allowed.");
     }
     EXPECT_EQ(net::UrlSessionConfiguration::defaultSessionConfiguration().maximumDataTaskBytes, 33554432);
 }
@@ -446,24 +428,12 @@ TEST(UrlSessionData, ATimeOutFailsWithoutQtWarnings) {
     configuration.timeoutIntervalForRequest = 0.3;
     UrlSession session(configuration, nullptr);
     core::testing::QtMessageCapture qtMessages;
-    std::mutex mutex;
-    bool done = false;
-    std::optional<net::UrlError> error;
-    session
-        .dataTask(*core::Url::parse(backend.url("/fault/slow?bytes=1600&chunkMs=5000")),
-                  [&](auto, auto, auto failure) {
-                      std::lock_guard lock(mutex);
-                      error = std::move(failure);
-                      done = true;
-                  })
-        ->resume();
-    ASSERT_TRUE(core::testing::RunLoop::current().waitUntil([&] {
-        std::lock_guard lock(mutex);
-        return done;
-    }));
-    std::lock_guard lock(mutex);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, net::UrlError::Code::timedOut);
+    DataOutcome outcome;
+    outcome.start(session, *core::Url::parse(backend.url("/fault/slow?bytes=1600&chunkMs=5000")));
+    ASSERT_TRUE(outcome.waitForCompletion());
+    std::lock_guard lock(outcome.mutex);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, net::UrlError::Code::timedOut);
     EXPECT_EQ(qtMessages.messages(), std::vector<std::string>{});
 }
 
