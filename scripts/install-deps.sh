@@ -9,7 +9,7 @@ packages=(
   # platform layer
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libqt6svg6
   libsqlite3-dev sqlite3 libicu-dev
-  libavformat-dev libavcodec-dev libavutil-dev ffmpeg libjpeg62-turbo-dev zlib1g-dev
+  libavformat-dev libavcodec-dev libavutil-dev ffmpeg libjpeg62-turbo-dev libpng-dev zlib1g-dev
   nlohmann-json3-dev libexpected-dev libcpp-httplib-dev libssl-dev
   fonts-inter fonts-noto-color-emoji
   # desktop integration: opening links, handlers of schemes, the session bus

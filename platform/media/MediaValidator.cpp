@@ -12,6 +12,7 @@
 #include "platform/media/AVFormatInput.h"
 #include "platform/media/ContainerCheck.h"
 #include "platform/media/JpegProof.h"
+#include "platform/media/PngProof.h"
 
 namespace media {
 
@@ -220,6 +221,12 @@ tl::expected<MediaFacts, std::string> proveJpeg(const std::filesystem::path& fil
     return MediaFacts{"jpg", image->width, image->height, 0};
 }
 
+tl::expected<MediaFacts, std::string> provePng(const std::filesystem::path& file) {
+    const auto image = PngProof::prove(file);
+    if (!image) return fail(image.error());
+    return MediaFacts{"png", image->width, image->height, 0};
+}
+
 // Every frame of an animated image must read, not only the first.
 tl::expected<MediaFacts, std::string> proveWithQt(const std::filesystem::path& file) {
     QImageReader reader(QString::fromStdString(file.string()));
@@ -247,9 +254,11 @@ tl::expected<MediaFacts, std::string> proveWithQt(const std::filesystem::path& f
 tl::expected<MediaFacts, std::string> MediaValidator::validateImage(const std::filesystem::path& file) {
     std::uintmax_t size = 0;
     if (auto problem = checkReadable(file, size)) return fail(*problem);
-    char start[3] = {};
+    char start[8] = {};
     std::ifstream(file, std::ios::binary).read(start, sizeof start);
-    if (JpegProof::looksLikeJpeg(std::string_view(start, sizeof start))) return proveJpeg(file);
+    const std::string_view signature(start, sizeof start);
+    if (JpegProof::looksLikeJpeg(signature)) return proveJpeg(file);
+    if (PngProof::looksLikePng(signature)) return provePng(file);
     return proveWithQt(file);
 }
 

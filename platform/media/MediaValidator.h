@@ -20,7 +20,8 @@ struct MediaFacts {
 class MediaValidator {
 public:
     // An image that decodes whole: a JPEG through libjpeg with no warning (what follows its
-    // end is allowed), every frame of an animated image.
+    // end is allowed), a PNG through libpng row by row with every checksum sound, every
+    // frame of an animated image.
     static tl::expected<MediaFacts, std::string> validateImage(const std::filesystem::path& file);
     // A video stream whose first frame decodes, with a positive duration, every indexed
     // sample inside the file, a container that ends where it says, and packets (read to the

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <QImage>
 #include <QImageWriter>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/testing/QtMessageCapture.h"
 #include "platform/media/MediaValidator.h"
 #include "tests/platform/media/MediaSamples.h"
@@ -81,6 +87,89 @@ std::filesystem::path vp9(const std::string& name, const QString& container, con
     return path;
 }
 
+// A one-frame PNG of ffmpeg's test picture; `extra` picks its pixel format or its interlacing.
+std::filesystem::path png(const std::string& name, const QStringList& extra = {},
+                          const QString& source = "testsrc=size=96x64") {
+    const auto path = samples::folder() / name;
+    QStringList arguments{"-f", "lavfi", "-i", source, "-frames:v", "1"};
+    samples::ffmpeg(arguments << extra, path);
+    return path;
+}
+
+// A whole chunk: its length, type, data and checksum.
+std::string pngChunk(const std::string& type, const std::string& data) {
+    std::string chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((data.size() >> shift) & 0xFF);
+    chunk += type + data;
+    const uLong crc = ::crc32(::crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(chunk.data() + 4),
+                              static_cast<uInt>(chunk.size() - 4));
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((crc >> shift) & 0xFF);
+    return chunk;
+}
+
+// `source` with `chunk` right after its header chunk (signature and IHDR take 33 bytes).
+std::filesystem::path withChunk(const std::filesystem::path& source, const std::string& chunk, const std::string& name) {
+    std::string bytes = bytesOf(source);
+    return samples::text(name, bytes.insert(33, chunk));
+}
+
+// `source` with `extra` bytes after the compressed image inside its one IDAT chunk, its
+// checksum made anew.
+std::filesystem::path withBytesAfterImageData(const std::filesystem::path& source, const std::string& extra,
+                                             const std::string& name) {
+    const std::string bytes = bytesOf(source);
+    const std::size_t type = bytes.find("IDAT");
+    std::size_t length = 0;
+    for (std::size_t i = type - 4; i < type; ++i) length = (length << 8) | static_cast<unsigned char>(bytes[i]);
+    const std::string chunk = pngChunk("IDAT", bytes.substr(type + 4, length) + extra);
+    return samples::text(name, bytes.substr(0, type - 4) + chunk + bytes.substr(type + 8 + length));
+}
+
+// `source` with the byte `offset` bytes into the data of its first `type` chunk flipped, so
+// that the chunk's checksum no longer matches.
+std::filesystem::path flippedInChunk(const std::filesystem::path& source, const std::string& type, std::size_t offset,
+                                     const std::string& name) {
+    std::string bytes = bytesOf(source);
+    bytes[bytes.find(type) + 4 + offset] ^= 0x20;
+    return samples::text(name, bytes);
+}
+
+// Everything written to the process's standard error while it exists, libraries' own
+// fprintf included.
+class StderrCapture {
+public:
+    StderrCapture() : saved(::dup(STDERR_FILENO)), file(std::tmpfile()) {
+        std::fflush(stderr);
+        ::dup2(::fileno(file), STDERR_FILENO);
+    }
+    ~StderrCapture() {
+        restore();
+        std::fclose(file);
+    }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    // Ends the capture and gives what it caught.
+    std::string text() {
+        restore();
+        std::string caught;
+        std::rewind(file);
+        for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) caught += static_cast<char>(c);
+        return caught;
+    }
+
+private:
+    void restore() {
+        if (!saved) return;
+        std::fflush(stderr);
+        ::dup2(saved.get(), STDERR_FILENO);
+        saved.reset();
+    }
+
+    core::FileDescriptor saved;
+    std::FILE* file;
+};
+
 }  // namespace
 
 TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
@@ -94,6 +183,7 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
     const auto mkv = vp9("clip.mkv", "matroska");
     const auto webm = vp9("clip.webm", "webm");
     const auto avi = samples::video("clip.avi", 2, {"-c:v", "mpeg4", "-c:a", "libmp3lame"});
+    const auto plainPng = png("plain.png");
     ASSERT_FALSE(clip.empty());
     struct Case {
         const char* what;
@@ -115,7 +205,34 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
         // comes: more than a photo ever has is refused rather than held.
         {"a JPEG padded with 16 MiB of fill bytes",
          samples::text("padded.jpeg", "\xFF\xD8" + std::string(16 << 20, '\xFF') + bytesOf(jpeg).substr(2)), false, ""},
+        // Above Qt's allocation limit for a whole image; one colour keeps the file small.
+        {"a 12000x9000 PNG", png("large.png", {}, "color=c=0x3070c0:size=12000x9000"), false, "png"},
+        {"a plain PNG", plainPng, false, "png"},
+        {"an interlaced PNG", png("interlaced.png", {"-flags", "+ildct"}), false, "png"},
+        {"a 16-bit PNG", png("deep.png", {"-pix_fmt", "rgba64be"}), false, "png"},
+        {"a palette PNG", png("palette.png", {"-pix_fmt", "pal8"}), false, "png"},
+        {"a grey and alpha PNG", png("grey-alpha.png", {"-pix_fmt", "ya8"}), false, "png"},
+        {"an interlaced 16-bit grey PNG", png("interlaced-grey.png", {"-pix_fmt", "gray16be", "-flags", "+ildct"}),
+         false, "png"},
+        // libpng ignores a transparency chunk that does not fit the image, as every viewer does.
+        {"a PNG with a transparency chunk that does not fit it",
+         withChunk(plainPng, pngChunk("tRNS", "\x01\x02"), "odd-trns.png"), false, "png"},
+        {"an animated PNG as an image", apng, false, "png"},
+        {"a PNG cut short", samples::truncated(plainPng, "cut.png", 0.7), false, ""},
+        {"a PNG without its end chunk", cutAtEnd(plainPng, 12, "no-end.png"), false, ""},
+        {"a PNG with a flipped byte in its image data", flippedInChunk(plainPng, "IDAT", 40, "flipped-idat.png"), false,
+         ""},
+        {"a PNG with bytes after its compressed image",
+         withBytesAfterImageData(plainPng, std::string(4, '\0'), "extra-data.png"), false, ""},
+        {"a PNG with a flipped byte in an ancillary chunk", flippedInChunk(plainPng, "pHYs", 2, "flipped-phys.png"),
+         false, ""},
+        {"a PNG with a flipped byte in a text chunk",
+         flippedInChunk(withChunk(plainPng, pngChunk("tEXt", std::string("Comment\0a photo", 15)), "text.png"), "tEXt",
+                        9, "flipped-text.png"),
+         false, ""},
+        {"an animated PNG cut short, as an image", samples::truncated(apng, "cut-image.apng", 0.9), false, ""},
         {"an animated GIF", animated, false, "gif"},
+        {"a WebP", samples::image("photo.webp", "webp"), false, "webp"},
         {"an animated GIF cut short", cutGif, false, ""},
         {"an animated GIF with a zeroed middle", zeroedGif, false, ""},
         {"an H.264 MP4", clip, true, "mp4"},
@@ -146,6 +263,7 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
     };
     // What a decoder finds wrong is the proof's answer, not a line on the console.
     core::testing::QtMessageCapture qtMessages;
+    StderrCapture printed;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(std::filesystem::exists(c.file));
@@ -158,5 +276,6 @@ TEST(MediaValidator, TakesEveryRealPhotoAndVideoAndRefusesEveryDamagedOne) {
             EXPECT_GT(facts.value_or(media::MediaFacts{}).pixelWidth, 0);
         }
     }
+    EXPECT_EQ(printed.text(), "");
     EXPECT_EQ(qtMessages.messages(), std::vector<std::string>{});
 }
