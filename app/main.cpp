@@ -1,6 +1,7 @@
 // The process entry: the GUI application, then the application delegate's launch into the
-// main storyboard's first scene, then the event loop until the last window closes. A second
-// start for the same home brings the running copy's window forward and ends.
+// main storyboard's first scene, then the event loop until the last window closes (or SIGTERM,
+// SIGINT or SIGHUP closes it). A second start for the same home brings the running copy's
+// window forward and ends.
 #include <signal.h>
 
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include "app/screens/AppDelegate.h"
 #include "platform/core/Console.h"
 #include "platform/core/Paths.h"
+#include "platform/services/QuitSignals.h"
 #include "platform/services/SessionBus.h"
 #include "platform/services/SingleInstance.h"
 #include "platform/ui/host/AppearanceWatcher.h"
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
             window->requestActivate();
         }
     };
+    services::QuitSignals::install();
     ui::AppearanceWatcher::shared().start();
     // Claiming this run's temporary folder clears what killed runs left behind.
     // A refused folder is said once; the saves then fail their items, the app runs on.
