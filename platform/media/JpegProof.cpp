@@ -9,12 +9,12 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "platform/media/ImageProofFailures.h"
+
 namespace media {
 
 namespace {
 
-const std::string kDamaged = "The image file is damaged.";
-const std::string kIncomplete = "The image file is incomplete.";
 constexpr JOCTET kFakeEnd[] = {0xFF, JPEG_EOI};
 // libjpeg goes back to the start of a marker segment or a block it could not finish, so what
 // it has not taken stays held; a sound file never asks to hold more than a segment (64 KiB)
@@ -110,7 +110,7 @@ struct JpegProof::State {
     void advance() {
         if (step == Step::done) return;
         if (setjmp(errors.escape) != 0) {
-            fail(kDamaged);
+            fail(kDamagedImage);
             return;
         }
         while (step != Step::done) {
@@ -164,7 +164,7 @@ void JpegProof::feed(std::string_view bytes) {
     state->append(bytes);
     state->advance();
     if (state->step != State::Step::done && state->source.bytes_in_buffer > kMostHeld) {
-        state->fail(kDamaged);
+        state->fail(kDamagedImage);
         std::string().swap(state->pending);
     }
 }
@@ -174,11 +174,11 @@ std::optional<JpegProof::Image> JpegProof::finish() {
     state->advance();
     if (state->failed.empty()) {
         if (state->step != State::Step::done) {
-            state->fail(kIncomplete);
+            state->fail(kIncompleteImage);
         } else if (state->ranOut) {
-            state->fail(kIncomplete);
+            state->fail(kIncompleteImage);
         } else if (state->warnings > 0) {
-            state->fail(kDamaged);
+            state->fail(kDamagedImage);
         }
     }
     if (!state->failed.empty()) return std::nullopt;

@@ -11,6 +11,7 @@
 
 #include "platform/media/AVFormatInput.h"
 #include "platform/media/ContainerCheck.h"
+#include "platform/media/ImageProofFailures.h"
 #include "platform/media/JpegProof.h"
 #include "platform/media/PngProof.h"
 
@@ -26,7 +27,6 @@ constexpr double kDurationSlack = 0.1;
 
 const std::string kNotImage = "The file is not an image that can be read.";
 const std::string kNotVideo = "The file holds no playable video.";
-const std::string kIncompleteImage = "The image file is incomplete.";
 const std::string kIncompleteVideo = "The video file is incomplete.";
 
 tl::unexpected<std::string> fail(std::string reason) { return tl::unexpected(std::move(reason)); }

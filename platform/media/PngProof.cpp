@@ -5,12 +5,12 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/media/ImageProofFailures.h"
+
 namespace media {
 
 namespace {
 
-const std::string kDamaged = "The image file is damaged.";
-const std::string kIncomplete = "The image file is incomplete.";
 constexpr std::string_view kSignature = "\x89PNG\r\n\x1A\n";
 // Bit 5 of a chunk type's first letter (lower case) marks an ancillary chunk.
 constexpr png_uint_32 kAncillaryBit = 0x20000000;
@@ -76,11 +76,11 @@ tl::expected<PngProof::Image, std::string> PngProof::prove(const std::filesystem
     Decoder decoder;
     decoder.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, onError, onWarning);
     if (decoder.png != nullptr) decoder.info = png_create_info_struct(decoder.png);
-    if (decoder.info == nullptr || !reading.input) return tl::unexpected(kDamaged);
+    if (decoder.info == nullptr || !reading.input) return tl::unexpected(kDamagedImage);
     png_set_read_fn(decoder.png, &reading, readBytes);
     std::vector<png_byte> row;
-    if (!readAll(decoder, row)) return tl::unexpected(reading.ranOut ? kIncomplete : kDamaged);
-    if (reading.warned) return tl::unexpected(kDamaged);
+    if (!readAll(decoder, row)) return tl::unexpected(reading.ranOut ? kIncompleteImage : kDamagedImage);
+    if (reading.warned) return tl::unexpected(kDamagedImage);
     return Image{static_cast<int>(png_get_image_width(decoder.png, decoder.info)),
                  static_cast<int>(png_get_image_height(decoder.png, decoder.info))};
 }

@@ -16,6 +16,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/testing/RunLoop.h"
 #include "platform/services/UrlOpener.h"
+#include "tests/e2e/SaveChild.h"
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -84,19 +85,12 @@ TEST(NoSessionBus, StartingAndQuittingLeavesNoBusBehind) {
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("KEEPSAKE_BUS_TEST_MARK", QString::fromStdString(home.string()));
 
-    QProcess app;
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(KEEPSAKE_APP_PATH, {});
-    ASSERT_TRUE(app.waitForStarted(10000));
-    std::string output;
-    while (output.find("Error: ") == std::string::npos && app.waitForReadyRead(60000)) {
-        output += app.readAll().toStdString();
-    }
-    EXPECT_NE(output.find("Error: "), std::string::npos) << output;
-    EXPECT_NE(output.find("⚠️ Screen saver not inhibited: no session bus"), std::string::npos) << output;
+    e2e::Child app(KEEPSAKE_APP_PATH, {}, environment);
+    ASSERT_TRUE(app.isRunning());
+    EXPECT_TRUE(app.waitForLine("Error: ")) << app.output();
+    EXPECT_NE(app.output().find("⚠️ Screen saver not inhibited: no session bus"), std::string::npos) << app.output();
     app.terminate();
-    ASSERT_TRUE(app.waitForFinished(10000));
+    ASSERT_FALSE(app.isRunning());
 
     const auto left = processesMarked(marker);
     for (const int pid : left) ::kill(pid, SIGTERM);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/Paths.h"
+#include "tests/e2e/SaveChild.h"
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -22,16 +23,9 @@ TEST(SecondStart, EndsByItselfWithOneLineWhileTheFirstCopyRuns) {
     environment.insert("KEEPSAKE_SETTINGS", QString::fromStdString((home / "settings.json").string()));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
 
-    QProcess first;
-    first.setProcessEnvironment(environment);
-    first.setProcessChannelMode(QProcess::MergedChannels);
-    first.start(KEEPSAKE_APP_PATH, {});
-    ASSERT_TRUE(first.waitForStarted(10000));
-    std::string output;
-    while (output.find("Error: ") == std::string::npos && first.waitForReadyRead(60000)) {
-        output += first.readAll().toStdString();
-    }
-    ASSERT_NE(output.find("Error: "), std::string::npos) << output;
+    e2e::Child first(KEEPSAKE_APP_PATH, {}, environment);
+    ASSERT_TRUE(first.isRunning());
+    ASSERT_TRUE(first.waitForLine("Error: ")) << first.output();
 
     QProcess second;
     second.setProcessEnvironment(environment);
@@ -40,8 +34,8 @@ TEST(SecondStart, EndsByItselfWithOneLineWhileTheFirstCopyRuns) {
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(second.readAllStandardOutput().toStdString(), "Keepsake is already running; bringing its window forward.\n");
-    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(first.isRunning());
 
     first.terminate();
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_FALSE(first.isRunning());
 }
